@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what building, playing and testing Crosswell needs, from Debian's packages.
+# Idempotent: asks apt only for packages that are missing. Prints to standard error.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  fonts-dejavu-core fontconfig libfontconfig-dev libpng-dev
+  nlohmann-json3-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+# Extra groups, asked for by the callers that need them.
+for group in "$@"; do
+  case "$group" in
+    web) packages+=(emscripten nodejs npm chromium) ;;
+    window) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
+    *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq >&2
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

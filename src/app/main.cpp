@@ -1,0 +1,95 @@
+// Crosswell: plays the game in a window, or runs a scenario headless (`crosswell run FILE`).
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <regex>
+
+#include "app/assets_dir.h"
+#include "app/desktop.h"
+#include "app/game_ops.h"
+#include "app/runner.h"
+#include "scenes/scenes.h"
+
+ // In sanitizer builds: fontconfig keeps its configuration for the life of the process and frees
+// it only on FcFini, which SDL_ttf users do not call; LeakSanitizer asks this hook which leaks
+// are not ours. Other builds never call it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+// "WxH" with whole numbers in a sane range.
+bool ParseSize(const std::string& text, int& w, int& h) {
+  static const std::regex pattern(R"((\d{2,5})x(\d{2,5}))");
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) return false;
+  w = std::stoi(m[1]);
+  h = std::stoi(m[2]);
+  return w >= 16 && h >= 16 && w <= 16384 && h <= 16384;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Crosswell: four wells, one falling piece. Plays in a window; `run` runs a "
+               "scenario headless."};
+  app.set_version_flag("--version", "Crosswell 0.1.0");
+
+  std::string dataDir, size;
+  int scene = cw::kGameScene;
+  uint64_t seed = 0;
+  app.add_option("--data-dir", dataDir,
+                 "Folder for saved progress and preferences (default: "
+                 "$XDG_DATA_HOME/crosswell or ~/.local/share/crosswell)");
+  app.add_option("--scene", scene, "Scene to start in: 0 start scene, 1 game scene")
+      ->check(CLI::Range(0, 1));
+  app.add_option("--seed", seed, "Random seed (default: from the clock)");
+  app.add_option("--size", size, "Window size in points, WxH (default 540x960)");
+
+  auto* run = app.add_subcommand("run", "Run a scenario file headless (docs/scenarios.md)");
+  std::string file, runDataDir, runSize = "1080x1920";
+  uint64_t runSeed = 1;
+  int runScene = cw::kGameScene;
+  run->add_option("FILE", file, "Scenario file of JSON lines; - reads standard input")
+      ->required();
+  run->add_option("--seed", runSeed, "Random seed (default 1)");
+  run->add_option("--data-dir", runDataDir,
+                  "Persistent data folder to use and keep (default: a fresh temporary one)");
+  run->add_option("--scene", runScene, "Scene to load first: 0 or 1 (default 1)")
+      ->check(CLI::Range(0, 1));
+  run->add_option("--size", runSize, "Screen size in pixels, WxH (default 1080x1920)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+
+  if (*run) {
+    cw::RunnerOptions options;
+    options.file = file;
+    options.seed = runSeed;
+    if (!runDataDir.empty()) options.dataDir = runDataDir;
+    options.scene = runScene;
+    if (!ParseSize(runSize, options.width, options.height)) {
+      std::cerr << "crosswell: --size must look like 1080x1920\n";
+      return 2;
+    }
+    options.assetsDir = cw::FindAssetsDir();
+    return cw::RunScenarioFile(options, std::cout, std::cerr);
+  }
+
+  cw::DesktopOptions options;
+  options.dataDir = dataDir;
+  options.scene = scene;
+  options.seed = seed != 0 ? seed
+                           : static_cast<uint64_t>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count());
+  if (!size.empty() && !ParseSize(size, options.width, options.height)) {
+    std::cerr << "crosswell: --size must look like 540x960\n";
+    return 2;
+  }
+  options.assetsDir = cw::FindAssetsDir();
+  return cw::RunDesktop(options);
+}

@@ -1,0 +1,300 @@
+#include "app/runner.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/audio.h"
+#include "platform/backend/headless.h"
+#include "platform/backend/png_writer.h"
+#include "platform/draw_list.h"
+#include "platform/engine.h"
+#include "platform/storage.h"
+
+namespace cw {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string MakeTempDir() {
+  std::string base = fs::temp_directory_path().string() + "/crosswell-run-XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary data folder");
+  return std::string(buf.data());
+}
+
+const char* TypeName(const json& j) { return j.type_name(); }
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(RunnerOptions options) : options_(std::move(options)) {
+  std::string dataDir;
+  if (options_.dataDir) {
+    dataDir = *options_.dataDir;
+  } else {
+    tempDir_ = MakeTempDir();
+    dataDir = tempDir_;
+  }
+  log_ = std::make_unique<Log>();
+  backend_ = std::make_unique<HeadlessBackend>(options_.width, options_.height);
+  audio_ = std::make_unique<Audio>(options_.assetsDir, backend_->audio());
+  storage_ = std::make_unique<Storage>(dataDir);
+  prefs_ = std::make_unique<Prefs>(*storage_, log_.get());
+  engine_ = std::make_unique<Engine>(EngineDef{.seed = options_.seed,
+                                               .log = log_.get(),
+                                               .audio = audio_.get(),
+                                               .storage = storage_.get(),
+                                               .prefs = prefs_.get()});
+  // The screen size is known from the start, before any frame has run.
+  InputFrame first;
+  first.screenWidth = options_.width;
+  first.screenHeight = options_.height;
+  engine_->input().Begin(first);
+  AddEngineOps();
+}
+
+ScenarioRunner::~ScenarioRunner() {
+  engine_.reset();
+  if (!tempDir_.empty()) {
+    std::error_code ec;
+    fs::remove_all(tempDir_, ec);
+  }
+}
+
+void ScenarioRunner::AddOp(std::string name, bool needsScene, OpHandler handler) {
+  ops_[std::move(name)] = Op{needsScene, std::move(handler)};
+}
+
+void ScenarioRunner::AddDumpKey(std::string key, std::function<json()> value) {
+  dumpKeys_.emplace_back(std::move(key), std::move(value));
+}
+
+void ScenarioRunner::EnsureSceneLoaded() {
+  if (loaded_) return;
+  loaded_ = true;
+  engine_->LoadSceneNow(options_.scene);
+  for (auto& f : firstLoad_) f();
+}
+
+const json& ScenarioRunner::Required(const json& line, const char* name) {
+  auto it = line.find(name);
+  if (it == line.end()) throw ScenarioError(std::string("missing field \"") + name + "\"");
+  return *it;
+}
+
+int ScenarioRunner::Int(const json& line, const char* name, std::optional<int> fallback) {
+  auto it = line.find(name);
+  if (it == line.end()) {
+    if (fallback) return *fallback;
+    throw ScenarioError(std::string("missing field \"") + name + "\"");
+  }
+  if (!it->is_number_integer() || it->get<long long>() < INT32_MIN ||
+      it->get<long long>() > INT32_MAX)
+    throw ScenarioError(std::string("field \"") + name + "\" must be a whole number, not " +
+                        it->dump());
+  return it->get<int>();
+}
+
+double ScenarioRunner::Number(const json& line, const char* name,
+                              std::optional<double> fallback) {
+  auto it = line.find(name);
+  if (it == line.end()) {
+    if (fallback) return *fallback;
+    throw ScenarioError(std::string("missing field \"") + name + "\"");
+  }
+  if (!it->is_number())
+    throw ScenarioError(std::string("field \"") + name + "\" must be a number, not " +
+                        TypeName(*it));
+  return it->get<double>();
+}
+
+std::string ScenarioRunner::String(const json& line, const char* name,
+                                   std::optional<std::string> fallback) {
+  auto it = line.find(name);
+  if (it == line.end()) {
+    if (fallback) return *fallback;
+    throw ScenarioError(std::string("missing field \"") + name + "\"");
+  }
+  if (!it->is_string())
+    throw ScenarioError(std::string("field \"") + name + "\" must be a string, not " +
+                        TypeName(*it));
+  return it->get<std::string>();
+}
+
+bool ScenarioRunner::Bool(const json& line, const char* name, std::optional<bool> fallback) {
+  auto it = line.find(name);
+  if (it == line.end()) {
+    if (fallback) return *fallback;
+    throw ScenarioError(std::string("missing field \"") + name + "\"");
+  }
+  if (!it->is_boolean())
+    throw ScenarioError(std::string("field \"") + name + "\" must be true or false, not " +
+                        it->dump());
+  return it->get<bool>();
+}
+
+void ScenarioRunner::AddEngineOps() {
+  AddOp("step", true, [this](const json& line) {
+    int frames = Int(line, "frames", 1);
+    double dt = Number(line, "dt", 1.0 / 60.0);
+    if (frames < 0) throw ScenarioError("field \"frames\" must not be negative");
+    if (!(dt >= 0) || dt > 10) throw ScenarioError("field \"dt\" must be between 0 and 10");
+    backend_->frameSeconds = dt;
+    for (auto& f : beforeStep_) f();
+    RunFrames(*engine_, *backend_, frames);
+  });
+
+  AddOp("key", false, [this](const json& line) {
+    static const std::map<std::string, Key> keys = {
+        {"Q", Key::Q},     {"Escape", Key::Escape}, {"Left", Key::Left}, {"Right", Key::Right},
+        {"Up", Key::Up},   {"Down", Key::Down},     {"Space", Key::Space}};
+    std::string name = String(line, "key");
+    auto it = keys.find(name);
+    if (it == keys.end())
+      throw ScenarioError("unknown key \"" + name +
+                          "\" (known: Q, Escape, Left, Right, Up, Down, Space)");
+    backend_->next.keysDown.push_back(it->second);
+  });
+
+  AddOp("touch", false, [this](const json& line) {
+    static const std::map<std::string, TouchPhase> phases = {
+        {"began", TouchPhase::Began},
+        {"moved", TouchPhase::Moved},
+        {"stationary", TouchPhase::Stationary},
+        {"ended", TouchPhase::Ended},
+        {"canceled", TouchPhase::Canceled}};
+    std::string name = String(line, "phase");
+    auto it = phases.find(name);
+    if (it == phases.end())
+      throw ScenarioError("unknown phase \"" + name +
+                          "\" (known: began, moved, stationary, ended, canceled)");
+    Touch t{.fingerId = Int(line, "finger", 0),
+            .position = {static_cast<float>(Int(line, "x")), static_cast<float>(Int(line, "y"))},
+            .phase = it->second};
+    auto& touches = backend_->next.touches;
+    for (Touch& existing : touches)
+      if (existing.fingerId == t.fingerId) {
+        existing = t;
+        return;
+      }
+    touches.push_back(t);
+  });
+
+  AddOp("mouse", false, [this](const json& line) {
+    std::string action = String(line, "action");
+    MouseState& m = backend_->next.mouse;
+    m.position = {static_cast<float>(Int(line, "x")), static_cast<float>(Int(line, "y"))};
+    if (action == "down") {
+      m.down = m.held = true;
+    } else if (action == "held") {
+      m.held = true;
+    } else if (action == "up") {
+      m.up = true;
+      m.held = false;
+    } else {
+      throw ScenarioError("unknown action \"" + action + "\" (known: down, held, up)");
+    }
+  });
+
+  AddOp("click", true, [this](const json& line) {
+    std::string name = String(line, "button");
+    if (!engine_->FindButton(name, /*shownOnly=*/false))
+      throw ScenarioError("there is no button named \"" + name + "\" in this scene");
+    backend_->next.clicks.push_back(name);
+  });
+
+  AddOp("focus", false,
+        [this](const json& line) { backend_->next.focus = Bool(line, "focused"); });
+
+  AddOp("dump", true, [](const json&) {});  // handled in RunLine, which owns the output
+
+  AddOp("screenshot", true, [this](const json& line) {
+    std::string path = String(line, "path");
+    if (path.empty()) throw ScenarioError("field \"path\" must not be empty");
+    DrawList list;
+    engine_->BuildDrawList(list);
+    std::string error;
+    if (!RenderScreenshot(list, path, &error))
+      throw ScenarioError("cannot write the screenshot " + path + ": " + error);
+  });
+
+  AddOp("load", false, [this](const json& line) {
+    int scene = Int(line, "scene");
+    if (scene != 0 && scene != 1) throw ScenarioError("field \"scene\" must be 0 or 1");
+    EnsureSceneLoaded();
+    engine_->LoadScene(scene);
+  });
+}
+
+json ScenarioRunner::Dump() {
+  const Time& t = engine_->time();
+  json d = json::object();
+  d["frame"] = t.frameCount();
+  d["time"] = t.time();
+  d["realtime"] = t.realtimeSinceStartup();
+  d["timeScale"] = t.timeScale();
+  d["scene"] = engine_->activeScene();
+  for (auto& [key, value] : dumpKeys_) {
+    // "a.b" keys fill a member of an object key.
+    auto dot = key.find('.');
+    if (dot == std::string::npos)
+      d[key] = value();
+    else
+      d[key.substr(0, dot)][key.substr(dot + 1)] = value();
+  }
+  d["log"] = log_->TakeCaptured();
+  return d;
+}
+
+int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
+  std::unique_ptr<std::ifstream> file;
+  std::istream* in = &std::cin;
+  if (options_.file != "-") {
+    file = std::make_unique<std::ifstream>(options_.file);
+    if (!*file) {
+      err << "crosswell: cannot read the scenario file " << options_.file << "\n";
+      return 2;
+    }
+    in = file.get();
+  }
+  std::string text;
+  int number = 0;
+  while (std::getline(*in, text)) {
+    ++number;
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos || text[first] == '#') continue;
+    try {
+      json line = json::parse(text, nullptr, false);
+      if (line.is_discarded()) throw ScenarioError("not valid JSON");
+      if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
+      std::string op = String(line, "op");
+      auto it = ops_.find(op);
+      if (it == ops_.end()) throw ScenarioError("unknown op \"" + op + "\"");
+      if (it->second.needsScene) EnsureSceneLoaded();
+      if (op == "dump") {
+        out << Dump().dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+        out.flush();
+      } else {
+        it->second.handler(line);
+      }
+    } catch (const ScenarioError& e) {
+      err << options_.file << ":" << number << ": " << e.what() << "\n";
+      return 2;
+    } catch (const json::exception& e) {
+      err << options_.file << ":" << number << ": " << e.what() << "\n";
+      return 2;
+    }
+  }
+  if (in->bad()) {
+    err << "crosswell: cannot read the scenario file " << options_.file << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace cw

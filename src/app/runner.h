@@ -1,0 +1,98 @@
+// The headless scenario runner: runs the game without a window, frame by frame, from a script
+// of JSON lines (docs/scenarios.md). Its format is a public interface: operations and dump keys
+// are only ever added. The engine-level operations live here; the game adds its own through
+// AddOp and AddDumpKey (game_ops.cpp).
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+class Engine;
+class HeadlessBackend;
+class Audio;
+class Storage;
+class Prefs;
+class Log;
+
+struct RunnerOptions {
+  std::string file;  // "-" reads standard input
+  uint64_t seed = 1;
+  std::optional<std::string> dataDir;  // kept; a fresh temporary folder otherwise
+  int scene = 1;
+  int width = 1080, height = 1920;
+  std::string assetsDir;  // where the sound clips live
+};
+
+// A fault in one line of a script; the runner reports it with the line number and stops.
+struct ScenarioError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class ScenarioRunner {
+ public:
+  explicit ScenarioRunner(RunnerOptions options);
+  ~ScenarioRunner();
+
+  // Runs the whole script; returns the exit status (0, or 2 for a bad script or file).
+  int Run(std::ostream& out, std::ostream& err);
+
+  // An operation: `needsScene` ones load the first scene before they run.
+  using OpHandler = std::function<void(const nlohmann::json& line)>;
+  void AddOp(std::string name, bool needsScene, OpHandler handler);
+  // A key of the dump object, filled when the dump is made.
+  void AddDumpKey(std::string key, std::function<nlohmann::json()> value);
+  // Runs once, just after the first scene load (settings made before it apply there).
+  void OnFirstLoad(std::function<void()> f) { firstLoad_.push_back(std::move(f)); }
+  // Runs before every `step`.
+  void OnBeforeStep(std::function<void()> f) { beforeStep_.push_back(std::move(f)); }
+
+  Engine& engine() { return *engine_; }
+  HeadlessBackend& backend() { return *backend_; }
+  Storage& storage() { return *storage_; }
+  bool sceneLoaded() const { return loaded_; }
+  void EnsureSceneLoaded();
+
+  // Field readers: a missing field gives the fallback; a field of the wrong type is an error.
+  static const nlohmann::json& Required(const nlohmann::json& line, const char* name);
+  static int Int(const nlohmann::json& line, const char* name, std::optional<int> fallback = {});
+  static double Number(const nlohmann::json& line, const char* name,
+                       std::optional<double> fallback = {});
+  static std::string String(const nlohmann::json& line, const char* name,
+                            std::optional<std::string> fallback = {});
+  static bool Bool(const nlohmann::json& line, const char* name,
+                   std::optional<bool> fallback = {});
+
+ private:
+  void AddEngineOps();
+  nlohmann::json Dump();
+  void RunLine(const nlohmann::json& line);
+
+  RunnerOptions options_;
+  std::string tempDir_;  // removed at exit
+  std::unique_ptr<Log> log_;
+  std::unique_ptr<HeadlessBackend> backend_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Storage> storage_;
+  std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<Engine> engine_;
+  bool loaded_ = false;
+  struct Op {
+    bool needsScene;
+    OpHandler handler;
+  };
+  std::map<std::string, Op> ops_;
+  std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dumpKeys_;
+  std::vector<std::function<void()>> firstLoad_;
+  std::vector<std::function<void()>> beforeStep_;
+};
+
+}  // namespace cw

@@ -1,0 +1,59 @@
+#include "audio/sound_manager.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+
+namespace cw {
+
+Ref<SoundManager> SoundManager::instance;
+
+void SoundManager::Setup() {
+  instance = this;
+  audioSource_ = gameObject().GetComponent<AudioSource>();
+  dictAudio_.clear();
+}
+
+ClipPtr SoundManager::LoadAudio(const std::string& path) { return engine().audio().Load(path); }
+
+ClipPtr SoundManager::GetAudio(const std::string& path) {
+  auto it = dictAudio_.find(path);
+  if (it == dictAudio_.end()) it = dictAudio_.emplace(path, LoadAudio(path)).first;
+  return it->second;
+}
+
+void SoundManager::PlayBGM(const std::string& name, float volume) {
+  engine().log().Write("111");
+  AudioSource* source = audioSource_.Get();
+  if (source) source->Stop();
+  ClipPtr clip = GetAudio(name);
+  if (!clip || !source) return;
+  source->clip = clip;
+  source->SetVolume(std::clamp(volume, 0.0f, 1.0f));
+  source->Play();
+}
+
+void SoundManager::StopBGM() {
+  if (AudioSource* source = audioSource_.Get()) source->Stop();
+}
+
+void SoundManager::PlaySound(const std::string& path, float volume, float fixVolume) {
+  engine().audio().NoteRequest({path, volume, fixVolume});
+  ClipPtr clip = GetAudio(path);
+  if (AudioSource* source = audioSource_.Get(); source && clip)
+    source->PlayOneShot(clip, volume * fixVolume);
+}
+
+void SoundManager::Mute() {
+  if (AudioSource* source = audioSource_.Get()) source->SetVolume(0);
+}
+
+void SoundManager::NoMute() {
+  if (AudioSource* source = audioSource_.Get()) source->SetVolume(1);
+}
+
+void PlaySound(const std::string& path, float volume, float fixVolume) {
+  if (SoundManager* sm = SoundManager::instance.Get()) sm->PlaySound(path, volume, fixVolume);
+}
+
+}  // namespace cw

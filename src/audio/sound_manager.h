@@ -1,0 +1,42 @@
+// The sound manager: one audio source for the music and every effect, a clip cache keyed by
+// resource path (a path is looked up once, found or not), and mute. Reached through its
+// single instance, the one set up last.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/object.h"
+
+namespace cw {
+
+class SoundManager : public Component {
+ public:
+  // The sound manager every caller reaches; set by each set-up, never cleared.
+  static Ref<SoundManager> instance;
+
+  void Setup() override;
+
+  // Restarts the music from the beginning with `name`, at `volume` limited to 0 to 1.
+  void PlayBGM(const std::string& name, float volume);
+  void StopBGM();
+  // Plays a clip once over whatever sounds; loudness = source volume x volume x fixVolume.
+  void PlaySound(const std::string& path, float volume, float fixVolume);
+  void Mute();    // source volume 0: music and effects silent at once
+  void NoMute();  // source volume 1
+
+  const AudioSource* audioSource() const { return audioSource_.Get(); }
+
+ private:
+  ClipPtr LoadAudio(const std::string& path);
+  ClipPtr GetAudio(const std::string& path);
+
+  Ref<AudioSource> audioSource_;
+  std::map<std::string, ClipPtr> dictAudio_;
+};
+
+// PlaySound on the single instance, or nothing when there is none.
+void PlaySound(const std::string& path, float volume, float fixVolume);
+
+}  // namespace cw

@@ -1,0 +1,315 @@
+#include "flow/game_manager.h"
+
+#include <string>
+
+#include "audio/sound_global.h"
+#include "audio/sound_manager.h"
+#include "save/game_save_manager.h"
+#include "save/level.h"
+#include "scenes/scenes.h"
+
+namespace cw {
+
+namespace {
+
+void SetActive(const Ref<GameObject>& o, bool active) {
+  if (GameObject* g = o.Get()) g->SetActive(active);
+}
+
+void SetText(const Ref<Text>& label, const std::string& text) {
+  if (Text* t = label.Get()) t->text = text;
+}
+
+void SetScale(GameObject& o, float s) { o.transform().localScale = {s, s, s}; }
+
+// The panels turn from -10 degrees about the screen's axis to upright as they come in.
+Quat PanelTurn(float t) {
+  return Lerp(Quat::Euler(0, 0, -10), Quat::Identity(), Clamp01(t));
+}
+
+}  // namespace
+
+float GameManager::Volume() const { return level ? level->volume : 1.0f; }
+
+void GameManager::ButtonSound() { PlaySound(SoundGlobal::AnNiu, Volume(), 1); }
+
+void GameManager::Setup() {
+  engine().time().vSyncCount = 0;
+  engine().time().targetFrameRate = 240;
+  if (gameSaveManager.WasSet()) {
+    gameSaveManager = gameSaveManagerObj ? gameSaveManagerObj->GetComponent<GameSaveManager>()
+                                         : nullptr;
+    if (GameSaveManager* sm = gameSaveManager.Get()) sm->LoadGame();
+  }
+}
+
+void GameManager::Start() {
+  levelObj = engine().Find("Level");
+  if (levelObj) level = levelObj->GetComponent<Level>();
+  scoreCoefficientE = scoreCoefficientS = scoreCoefficientW = scoreCoefficientN = 1;
+  combo = 1;
+  UpdateScore();
+  playIcon = engine().Find("Play");
+  logoIcon = engine().Find("Logo");
+  gameSDKObj = engine().Find("GameSDK");
+  portalObj = engine().Find("Portal");
+  logOutObj = engine().Find("Logout");
+  ShowStartLevelText();
+  if (level)
+    if (SoundManager* sm = SoundManager::instance.Get()) sm->PlayBGM(SoundGlobal::BGM, level->volume);
+  if (levelNum == 1) {
+    SetActive(shuoMingShuObj, true);
+    engine().time().SetTimeScale(0);
+    gamePause = true;
+  } else {
+    engine().time().SetTimeScale(1);
+    gamePause = false;
+  }
+}
+
+void GameManager::Tick() {
+  if (Image* bar = ScoreLine.Get())
+    bar->fillAmount = levelScore != 0 ? static_cast<float>(score) / static_cast<float>(levelScore)
+                                      : 0.0f;
+  if (comboText && nxText) {
+    static const char* const kLabels[] = {"2X", "3X", "4X", "5X"};
+    if (combo == 1) {
+      comboText->enabled = false;
+      nxText->enabled = false;
+    } else if (combo == 2 || combo == 3 || combo == 4 || combo == 5) {
+      comboText->enabled = true;
+      nxText->enabled = true;
+      nxText->text = kLabels[static_cast<int>(combo) - 2];
+    }
+  }
+
+  // Where the game is played: leaving the app pauses it, Escape pauses and resumes.
+  if (!gamePauseObj) return;
+  const Input& in = engine().input();
+  if (in.focusChange() == false && !gamePause) Pause();
+  if (in.GetKeyDown(Key::Escape)) {
+    if (!gamePause) {
+      Pause();
+    } else if (gameSettingObj && gameSettingObj->activeSelf()) {
+      CloseGameSettingPanel();
+    } else if (gamePauseObj->activeSelf()) {
+      Resume();
+    }
+  }
+}
+
+void GameManager::UpdateScore() {
+  levelObj = engine().Find("Level");
+  if (!levelObj) return;
+  level = levelObj->GetComponent<Level>();
+  if (!level) return;
+  levelNum = level->levelNum;
+  if (levelText) {
+    SetText(levelText, std::to_string(levelNum));
+    SetText(levelNextText, std::to_string(levelNum + 1));
+  }
+  levelScore = levelNum * 50;
+  residualScore = levelNum * 50;
+  SetText(residualScoreText, std::to_string(residualScore));
+}
+
+void GameManager::GameOver() {
+  SetActive(backGroundObj, true);
+  engine().time().SetTimeScale(0);
+  SetActive(gameOverObj, true);
+  StartRoutine(ShowPanel(gameOverObj));
+  gamePause = true;
+  PlaySound(SoundGlobal::ShiBai, Volume(), 2);
+}
+
+void GameManager::Win() {
+  if (residualScore > 0) return;
+  // One lock may score further rows after the one that reached the target; the level is
+  // won, advanced and saved once all the same.
+  if (won_) return;
+  won_ = true;
+  SetActive(backGroundObj, true);
+  engine().time().SetTimeScale(0);
+  SetActive(gameWinObj, true);
+  StartRoutine(ShowPanel(gameWinObj));
+  gamePause = true;
+  if (Level* l = level.Get()) {
+    l->levelNum += 1;
+    levelNum = l->levelNum;
+  }
+  SetText(levelText, std::to_string(levelNum));
+  SetText(levelNextText, std::to_string(levelNum + 1));
+  if (GameSaveManager* sm = gameSaveManager.Get()) sm->SaveGame();
+  PlaySound(SoundGlobal::Win, Volume(), 1.5f);
+}
+
+void GameManager::ReStart() {
+  ButtonSound();
+  engine().time().SetTimeScale(1);
+  StartRoutine(HidePanel(gameOverObj));
+  gamePause = false;
+  engine().LoadScene(kGameScene);
+  UpdateScore();
+}
+
+void GameManager::Pause() {
+  ButtonSound();
+  SetActive(backGroundObj, true);
+  engine().time().SetTimeScale(0);
+  SetActive(gamePauseObj, true);
+  StartRoutine(ShowPanel(gamePauseObj));
+  gamePause = true;
+}
+
+void GameManager::Resume() {
+  ButtonSound();
+  engine().time().SetTimeScale(1);
+  StartRoutine(HidePanel(gamePauseObj));
+  gamePause = false;
+}
+
+void GameManager::OpenGameSettingPanel() {
+  ButtonSound();
+  SetActive(gamePauseObj, false);
+  SetActive(gameSettingObj, true);
+  StartRoutine(ShowPanel(gameSettingObj));
+}
+
+void GameManager::CloseGameSettingPanel() {
+  ButtonSound();
+  SetActive(gamePauseObj, true);
+  SetActive(gameSettingObj, false);
+  StartRoutine(ShowPanel(gamePauseObj));
+}
+
+void GameManager::Tutorial() {
+  ButtonSound();
+  SetActive(shuoMingShuObj2, true);
+}
+
+void GameManager::OnButtonRead2() {
+  SetActive(shuoMingShuObj2, false);
+  ButtonSound();
+}
+
+void GameManager::OnButtonRead() {
+  SetActive(shuoMingShuObj, false);
+  engine().time().SetTimeScale(1);
+  gamePause = false;
+  ButtonSound();
+}
+
+void GameManager::FirstStart() {
+  engine().LoadScene(kGameScene);
+  UpdateScore();
+}
+
+void GameManager::Exit() {
+  ButtonSound();
+  engine().LoadScene(kStartScene);
+  engine().time().SetTimeScale(1);
+}
+
+void GameManager::Mute() {
+  Level* l = level.Get();
+  if (!l) return;
+  SoundManager* sm = SoundManager::instance.Get();
+  if (l->volume == 1) {
+    if (sm) sm->Mute();
+    l->volume = 0;
+  } else {
+    if (sm) sm->NoMute();
+    l->volume = 1;
+  }
+  if (GameSaveManager* save = gameSaveManager.Get()) save->SaveGame();
+}
+
+void GameManager::DeleteLevelFile() {
+  if (Level* l = level.Get()) {
+    l->levelNum = 1;
+    l->boomNum = 5;
+    l->boom2Num = 3;
+  }
+  if (GameSaveManager* save = gameSaveManager.Get()) save->SaveGame();
+  ReStart();
+}
+
+void GameManager::ShowStartLevelText() {
+  GameObject* banner = levelStartObj.Get();
+  if (!banner) return;
+  std::string text = "Level " + std::to_string(levelNum);
+  for (int i = 0; i < 2 && i < banner->transform().ChildCount(); ++i)
+    if (Text* t = banner->transform().GetChild(i).gameObject().GetComponent<Text>()) t->text = text;
+  StartRoutine(ShowAndHideLevelStartText(levelStartObj));
+}
+
+void GameManager::ShowGetScoreText() {
+  StartRoutine(ShowAndHideGetScoreText(getScore00));
+  StartRoutine(ShowAndHideGetScoreText(getScore01));
+}
+
+Routine GameManager::ShowPanel(Ref<GameObject> panel) {
+  float t = 0;
+  while (GameObject* o = panel.Get()) {
+    if (t > 1) break;
+    float s = showCurve.Evaluate(t);
+    SetScale(*o, s);
+    o->transform().localRotation = PanelTurn(s);
+    t += engine().time().unscaledDeltaTime() * animationSpeed;
+    co_await NextFrame();
+  }
+}
+
+Routine GameManager::HidePanel(Ref<GameObject> panel) {
+  float t = 0;
+  while (GameObject* o = panel.Get()) {
+    if (t > 1) {
+      o->SetActive(false);
+      SetActive(backGroundObj, false);
+      break;
+    }
+    SetScale(*o, hideCurve.Evaluate(t));
+    // The turn follows the show curve here as well, backwards.
+    o->transform().localRotation = PanelTurn(1 - Clamp01(showCurve.Evaluate(t)));
+    t += engine().time().unscaledDeltaTime() * animationSpeed;
+    co_await NextFrame();
+  }
+}
+
+Routine GameManager::ShowText(Ref<GameObject> text, int speed) {
+  float t = 0;
+  while (GameObject* o = text.Get()) {
+    if (t > 1) break;
+    SetScale(*o, showCurve.Evaluate(t));
+    t += engine().time().unscaledDeltaTime() * animationSpeed * static_cast<float>(speed);
+    co_await NextFrame();
+  }
+}
+
+Routine GameManager::HideText(Ref<GameObject> text, int speed) {
+  float t = 0;
+  while (GameObject* o = text.Get()) {
+    if (t > 1) break;
+    SetScale(*o, hideCurve.Evaluate(t));
+    t += engine().time().unscaledDeltaTime() * animationSpeed * static_cast<float>(speed);
+    co_await NextFrame();
+  }
+}
+
+Routine GameManager::ShowAndHideLevelStartText(Ref<GameObject> textObject) {
+  SetActive(textObject, true);
+  co_await ShowText(textObject, 1);
+  co_await WaitForSeconds(1);
+  co_await HideText(textObject, 2);
+  SetActive(textObject, false);
+}
+
+Routine GameManager::ShowAndHideGetScoreText(Ref<GameObject> textObject) {
+  SetActive(textObject, true);
+  co_await ShowText(textObject, 2);
+  co_await WaitForSeconds(0.5f);
+  co_await HideText(textObject, 3);
+  SetActive(textObject, false);
+}
+
+}  // namespace cw

@@ -1,0 +1,33 @@
+// What a platform must provide to run the game: input, frame pacing, drawing a draw list and
+// an audio device. One implementation per target: headless (tests, the scenario runner),
+// SDL (the desktop window) and the web page. Game code never sees a backend.
+#pragma once
+
+#include "platform/draw_list.h"
+#include "platform/input.h"
+
+namespace cw {
+
+class AudioDevice;
+class Time;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Waits as the time's pacing wishes ask (target frame rate, vertical sync) and returns the
+  // real seconds that the frame now starting lasts.
+  virtual double BeginFrame(const Time& time) = 0;
+  // Moves the input gathered since the last call into `frame`, with the screen size.
+  virtual void PollInput(InputFrame& frame) = 0;
+  // Whether Present wants a draw list this frame (a headless run draws only on demand).
+  virtual bool WantsDrawList() const = 0;
+  virtual void Present(const DrawList& list) = 0;
+  virtual AudioDevice* audio() = 0;
+};
+
+// Runs the frame loop against a backend until the user quits (desktop) or `frames` frames
+// have run (when positive). Returns the number of frames run.
+class Engine;
+long RunFrames(Engine& engine, Backend& backend, long frames = 0);
+
+}  // namespace cw

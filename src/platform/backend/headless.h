@@ -1,0 +1,31 @@
+// The headless backend: no window, a fixed frame time, input handed in by a script, and an
+// audio device that records every request. Frames are as repeatable as the game itself.
+#pragma once
+
+#include "platform/audio.h"
+#include "platform/backend/backend.h"
+
+namespace cw {
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend(int width = 1080, int height = 1920) : width_(width), height_(height) {}
+
+  double frameSeconds = 1.0 / 60.0;  // real seconds of each frame
+  InputFrame next;                   // input of the next frame (its screen size is set here)
+
+  double BeginFrame(const Time&) override { return frameSeconds; }
+  void PollInput(InputFrame& frame) override;
+  bool WantsDrawList() const override { return false; }
+  void Present(const DrawList&) override {}
+  AudioDevice* audio() override { return &audio_; }
+  RecordingAudioDevice& recording() { return audio_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_, height_;
+  RecordingAudioDevice audio_;
+};
+
+}  // namespace cw

@@ -1,0 +1,28 @@
+// PNG files and off-screen pictures of draw lists: writing 8-bit RGBA with libpng, and drawing
+// a list with the SDL software renderer (no window, no video driver) for screenshots and image
+// tests. Reading PNG files is left to the tools and tests that need it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/draw_list.h"
+
+namespace cw {
+
+// Writes `rgba` (width x height x 4 bytes, rows top first, not premultiplied) as a PNG. Goes
+// through a temporary file in the same folder renamed over `path`, so that a failed write leaves
+// any earlier file as it was and no broken one. False with `error` set on failure.
+bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba,
+              std::string* error = nullptr);
+
+// Draws `list` at list.width x list.height with the SDL software renderer into `rgba` (rows top
+// first, bytes R, G, B, A). The same list gives the same bytes on every run.
+bool RenderOffscreen(const DrawList& list, std::vector<uint8_t>& rgba,
+                     std::string* error = nullptr);
+
+// RenderOffscreen, then WritePng to `path`.
+bool RenderScreenshot(const DrawList& list, const std::string& path, std::string* error = nullptr);
+
+}  // namespace cw

@@ -1,0 +1,39 @@
+#include "platform/draw_list.h"
+
+namespace cw {
+
+void DrawList::Reset(int w, int h, Color clearColor) {
+  width = w;
+  height = h;
+  clear = clearColor;
+  vertices.clear();
+  indices.clear();
+  texts.clear();
+  commands.clear();
+}
+
+void DrawList::AddQuad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1,
+                       Color color) {
+  const Color colors[4] = {color, color, color, color};
+  AddQuad(corners, u0, v0, u1, v1, colors);
+}
+
+void DrawList::AddQuad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1,
+                       const Color (&colors)[4]) {
+  auto base = static_cast<uint32_t>(vertices.size());
+  const float us[4] = {u0, u1, u1, u0};
+  const float vs[4] = {v0, v0, v1, v1};
+  for (int i = 0; i < 4; ++i)
+    vertices.push_back({corners[i].x, corners[i].y, us[i], vs[i], PackRGBA(colors[i])});
+  if (commands.empty() || commands.back().kind != DrawCommand::Kind::Triangles)
+    commands.push_back({DrawCommand::Kind::Triangles, static_cast<uint32_t>(indices.size()), 0});
+  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+  commands.back().count += 6;
+}
+
+void DrawList::AddText(DrawText text) {
+  commands.push_back({DrawCommand::Kind::Text, static_cast<uint32_t>(texts.size()), 0});
+  texts.push_back(std::move(text));
+}
+
+}  // namespace cw

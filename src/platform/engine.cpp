@@ -1,0 +1,384 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/audio.h"
+#include "platform/render.h"
+#include "platform/storage.h"
+#include "platform/ui.h"
+
+namespace cw {
+
+namespace {
+// The tables of the engines that exist now: one in a game, a few at most in tests.
+std::vector<const ObjectTable*>& LiveTables() {
+  static std::vector<const ObjectTable*> tables;
+  return tables;
+}
+}  // namespace
+
+ObjectTable::ObjectTable() {
+  static uint32_t lastSerial = 0;
+  serial_ = ++lastSerial;
+  LiveTables().push_back(this);
+}
+ObjectTable::~ObjectTable() { std::erase(LiveTables(), this); }
+bool ObjectTable::Exists(const ObjectTable* table) {
+  for (const ObjectTable* t : LiveTables())
+    if (t == table) return true;
+  return false;
+}
+
+Engine::Engine(EngineDef def)
+    : random_(def.seed),
+      log_(def.log),
+      audio_(def.audio),
+      storage_(def.storage),
+      prefs_(def.prefs) {
+  if (!log_) {
+    ownLog_ = std::make_unique<Log>();
+    log_ = ownLog_.get();
+  }
+}
+
+Engine::~Engine() {
+  // Objects first, while every service they may call on their way out still exists.
+  std::vector<GameObject*> roots;
+  for (GameObject* o : ordered_)
+    if (!o->transform().Parent()) roots.push_back(o);
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) FreeObject(**it);
+}
+
+Audio& Engine::audio() {
+  if (!audio_) {
+    ownAudio_ = std::make_unique<Audio>("assets", nullptr);
+    audio_ = ownAudio_.get();
+  }
+  return *audio_;
+}
+
+Storage& Engine::storage() {
+  if (!storage_) {
+    ownStorage_ = std::make_unique<Storage>(Storage::DefaultDataDir());
+    storage_ = ownStorage_.get();
+  }
+  return *storage_;
+}
+
+Prefs& Engine::prefs() {
+  if (!prefs_) {
+    ownPrefs_ = std::make_unique<Prefs>(storage(), log_);
+    prefs_ = ownPrefs_.get();
+  }
+  return *prefs_;
+}
+
+// ---- Objects ---------------------------------------------------------------------------
+
+GameObject& Engine::NewObject(std::string name, Transform* parent) {
+  uint32_t index;
+  if (!table_.free_.empty()) {
+    index = table_.free_.back();
+    table_.free_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(table_.slots_.size());
+    table_.slots_.emplace_back();
+  }
+  auto& slot = table_.slots_[index];
+  slot.object.reset(
+      new GameObject(this, ObjectId{index, slot.generation, table_.serial_}, std::move(name)));
+  GameObject& o = *slot.object;
+  o.sequence_ = ++sequence_;
+  ordered_.push_back(&o);
+  if (parent) o.transform().SetParent(parent, false);
+  return o;
+}
+
+GameObject& Engine::Create(std::string name, Transform* parent) {
+  return NewObject(std::move(name), parent);
+}
+
+void Engine::OnComponentAdded(Component& c) {
+  c.sequence_ = ++sequence_;
+  components_.push_back(&c);
+  if (dynamic_cast<Canvas*>(&c)) canvases_.push_back(&c);
+  if (dynamic_cast<TrailRenderer*>(&c) || dynamic_cast<ParticleSystem*>(&c))
+    effects_.push_back(&c);
+  using Kind = Renderable::Kind;
+  if (dynamic_cast<Renderer*>(&c))
+    renderables_.push_back({&c, Kind::Sprite});
+  else if (dynamic_cast<LineRenderer*>(&c))
+    renderables_.push_back({&c, Kind::Line});
+  else if (dynamic_cast<TrailRenderer*>(&c))
+    renderables_.push_back({&c, Kind::Trail});
+  else if (dynamic_cast<ParticleSystem*>(&c))
+    renderables_.push_back({&c, Kind::Particles});
+  else if (dynamic_cast<TextMesh*>(&c))
+    renderables_.push_back({&c, Kind::Text});
+  else if (dynamic_cast<Camera*>(&c))
+    renderables_.push_back({&c, Kind::Camera});
+  if (buildDepth_ > 0)
+    pendingSetup_.push_back(&c);
+  else
+    c.Setup();
+}
+
+void Engine::Build(const std::function<void()>& build) {
+  ++buildDepth_;
+  build();
+  --buildDepth_;
+  if (buildDepth_ == 0) RunPendingSetups();
+}
+
+void Engine::RunPendingSetups() {
+  while (!pendingSetup_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingSetup_);
+    for (Component* c : batch) c->Setup();
+  }
+}
+
+GameObject& Engine::Instantiate(const Prefab& prefab, Vec3 position, Quat rotation,
+                                Transform* parent) {
+  GameObject* root = nullptr;
+  Build([&] {
+    root = &prefab.build(*this);
+    root->transform().SetParent(parent, false);
+    root->transform().SetPosition(position);
+    root->transform().SetRotation(rotation);
+  });
+  return *root;
+}
+
+GameObject& Engine::Instantiate(const Prefab& prefab) {
+  GameObject* root = nullptr;
+  Build([&] { root = &prefab.build(*this); });
+  return *root;
+}
+
+void Engine::Destroy(GameObject& object) {
+  if (object.destroyPending_) return;
+  std::vector<GameObject*> stack{&object};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->destroyPending_ = true;
+    for (Transform* child : o->transform().Children()) stack.push_back(&child->gameObject());
+  }
+  destroyQueue_.push_back(object.id());
+}
+
+void Engine::KeepAlive(GameObject& object) {
+  Transform* t = &object.transform();
+  while (t->Parent()) t = t->Parent();
+  t->gameObject().keepAlive_ = true;
+}
+
+void Engine::FreeObject(GameObject& o) {
+  std::unordered_set<Component*> dying;
+  std::unordered_set<GameObject*> gone;
+  FreeTree(o, dying, gone);
+  DropFromLists(dying, gone);
+}
+
+void Engine::FreeTree(GameObject& o, std::unordered_set<Component*>& dying,
+                      std::unordered_set<GameObject*>& gone) {
+  std::vector<Transform*> children = o.transform().Children();
+  for (Transform* child : children) FreeTree(child->gameObject(), dying, gone);
+  o.transform().DetachFromParent();
+  for (auto& c : o.components_) dying.insert(c.get());
+  gone.insert(&o);
+}
+
+void Engine::DropFromLists(const std::unordered_set<Component*>& dying,
+                           const std::unordered_set<GameObject*>& gone) {
+  // Lists first, while every component is still whole; then the objects themselves.
+  if (!dying.empty()) {
+    auto isDying = [&](Component* c) { return dying.contains(c); };
+    std::erase_if(components_, isDying);
+    std::erase_if(pendingSetup_, isDying);
+    std::erase_if(canvases_, isDying);
+    std::erase_if(effects_, isDying);
+    std::erase_if(renderables_, [&](const Renderable& r) { return dying.contains(r.component); });
+  }
+  std::erase_if(ordered_, [&](GameObject* g) { return gone.contains(g); });
+  for (GameObject* g : gone) {
+    g->components_.clear();
+    auto& slot = table_.slots_[g->id().index];
+    ++slot.generation;
+    table_.free_.push_back(g->id().index);
+    slot.object.reset();
+  }
+}
+
+void Engine::FlushDestroyed() {
+  if (destroyQueue_.empty()) return;
+  std::vector<ObjectId> queue;
+  queue.swap(destroyQueue_);
+  std::unordered_set<Component*> dying;
+  std::unordered_set<GameObject*> gone;
+  for (ObjectId id : queue)
+    if (table_.Alive(id) && !gone.contains(table_.slots_[id.index].object.get()))
+      FreeTree(*table_.slots_[id.index].object, dying, gone);
+  DropFromLists(dying, gone);
+  routines_.DropOrphans();
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+  for (GameObject* o : ordered_)
+    if (o->name() == name && !o->destroyPending() && o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
+GameObject* Engine::FindIncludingInactive(std::string_view name) const {
+  for (GameObject* o : ordered_)
+    if (o->name() == name && !o->destroyPending()) return o;
+  return nullptr;
+}
+
+Button* Engine::FindButton(std::string_view name, bool shownOnly) const {
+  auto matches = [&](const std::string& n) {
+    if (n == name) return true;
+    if (n.size() <= name.size() || n.compare(0, name.size(), name) != 0) return false;
+    for (size_t i = name.size(); i < n.size(); ++i)
+      if (n[i] < '0' || n[i] > '9') return false;
+    return true;
+  };
+  Button* any = nullptr;
+  for (GameObject* o : ordered_) {
+    if (o->destroyPending() || !matches(o->name())) continue;
+    Button* b = o->GetComponent<Button>();
+    if (!b) continue;
+    if (o->activeInHierarchy() && b->enabled && b->interactable) return b;
+    if (!any) any = b;
+  }
+  return shownOnly ? nullptr : any;
+}
+
+std::vector<GameObject*> Engine::FindWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (GameObject* o : ordered_)
+    if (o->tag() == tag && !o->destroyPending() && o->activeInHierarchy()) out.push_back(o);
+  return out;
+}
+
+// ---- Scenes ----------------------------------------------------------------------------
+
+void Engine::RegisterScene(int index, std::string name, std::function<void(Engine&)> build) {
+  scenes_[index] = SceneEntry{std::move(name), std::move(build)};
+}
+
+void Engine::LoadScene(int index) {
+  if (scenes_.contains(index))
+    pendingScene_ = index;
+  else
+    log_->Write("engine: there is no scene " + std::to_string(index));
+}
+
+void Engine::LoadSceneNow(int index) {
+  pendingScene_ = -1;
+  DoLoadScene(index);
+}
+
+void Engine::DoLoadScene(int index) {
+  auto it = scenes_.find(index);
+  if (it == scenes_.end()) return;
+  for (GameObject* o : ordered_)
+    if (!o->transform().Parent() && !o->keepAlive_) Destroy(*o);
+  FlushDestroyed();
+  activeScene_ = index;
+  Build([&] { it->second.build(*this); });
+}
+
+// ---- The frame -------------------------------------------------------------------------
+
+void Engine::Frame(double realSeconds, InputFrame input) {
+  time_.BeginFrame(realSeconds);
+  input_.Begin(std::move(input));
+  DispatchUI();
+
+  // Only what exists at the start of a phase takes part in it.
+  std::vector<Component*> snapshot = components_;
+  auto runnable = [](Component* c) {
+    return c->enabled && !c->owner_->destroyPending() && c->owner_->activeInHierarchy();
+  };
+  for (Component* c : snapshot)
+    if (!c->started_ && runnable(c)) {
+      c->started_ = true;
+      c->Start();
+    }
+  for (Component* c : snapshot)
+    if (c->started_ && runnable(c)) c->Tick();
+
+  routines_.Step();
+  tweens_.Step(time_.deltaTime());
+  FlushDestroyed();
+  if (pendingScene_ >= 0) {
+    int index = pendingScene_;
+    pendingScene_ = -1;
+    DoLoadScene(index);
+  }
+  UpdateEffects();
+}
+
+void Engine::DispatchUI() {
+  const InputFrame& in = input_.frame();
+  std::vector<UIElement> layout;
+  bool pointerActivity = !in.touches.empty() || in.mouse.down || in.mouse.up;
+  if (!canvases_.empty() && pointerActivity) layout = LayoutUI(*this, in.screenWidth, in.screenHeight);
+
+  std::vector<int> over;
+  std::vector<Button*> clicks;
+  auto buttonAt = [&](Vec2 p) -> Button* {
+    GameObject* hit = HitTestUI(layout, p, in.screenHeight);
+    return hit ? ButtonOf(hit) : nullptr;
+  };
+  for (const Touch& t : in.touches) {
+    if (HitTestUI(layout, t.position, in.screenHeight)) over.push_back(t.fingerId);
+    if (t.phase == TouchPhase::Began) {
+      pressedByFinger_[t.fingerId] = buttonAt(t.position);
+    } else if (t.phase == TouchPhase::Ended) {
+      Button* b = buttonAt(t.position);
+      auto it = pressedByFinger_.find(t.fingerId);
+      if (b && it != pressedByFinger_.end() && it->second.Get() == b) clicks.push_back(b);
+      pressedByFinger_.erase(t.fingerId);
+    } else if (t.phase == TouchPhase::Canceled) {
+      pressedByFinger_.erase(t.fingerId);
+    }
+  }
+  if (in.mouse.down) pressedByMouse_ = buttonAt(in.mouse.position);
+  if (in.mouse.up) {
+    Button* b = buttonAt(in.mouse.position);
+    if (b && pressedByMouse_.Get() == b) clicks.push_back(b);
+    pressedByMouse_ = nullptr;
+  }
+  input_.SetFingersOverUI(std::move(over));
+
+  for (const std::string& name : in.clicks) {
+    if (Button* b = FindButton(name))
+      clicks.push_back(b);
+    else if (FindButton(name, false))
+      log_->Write("click: the button " + name + " is not shown, so it cannot be clicked");
+    else
+      log_->Write("click: there is no button named " + name);
+  }
+  // Handlers may remove objects or load scenes; each button is checked again before its turn.
+  std::vector<Ref<Button>> refs(clicks.begin(), clicks.end());
+  for (auto& r : refs)
+    if (Button* b = r.Get()) b->Click();
+}
+
+void Engine::UpdateEffects() {
+  double now = time_.timeAsDouble();
+  for (Component* c : effects_) {
+    bool on = c->enabled && c->gameObject().activeInHierarchy();
+    if (auto* trail = dynamic_cast<TrailRenderer*>(c)) {
+      trail->Sample(now, on);
+    } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
+      if (on) ps->Advance(time_.deltaTime(), time_.unscaledDeltaTime());
+    }
+  }
+}
+
+}  // namespace cw

@@ -1,0 +1,223 @@
+// The engine: owns every scene object and runs the frame loop. Also the place where components
+// reach the shared services (time, input, routines, tweens, audio, storage, log, random).
+// Objects are created and found here, removed at the end of the frame, and replaced as a whole
+// by a scene load, which also takes effect at the end of the frame. Keep-alive objects survive.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/random.h"
+#include "platform/routine.h"
+#include "platform/time.h"
+#include "platform/tween.h"
+
+namespace cw {
+
+class Audio;
+class Storage;
+class Prefs;
+class Button;
+class Camera;
+struct DrawList;
+
+// A template: a function that builds a fresh object tree and returns its root.
+struct Prefab {
+  std::string name;
+  std::function<GameObject&(Engine&)> build;
+  explicit operator bool() const { return static_cast<bool>(build); }
+};
+
+// The table of live objects, indexed by ObjectId; Ref<T> asks it whether an id is alive.
+class ObjectTable {
+ public:
+  ObjectTable();
+  ~ObjectTable();
+  ObjectTable(const ObjectTable&) = delete;
+  ObjectTable& operator=(const ObjectTable&) = delete;
+  bool Alive(ObjectId id) const {
+    return id.table == serial_ && id.index < slots_.size() &&
+           slots_[id.index].generation == id.generation && slots_[id.index].object != nullptr;
+  }
+  uint32_t serial() const { return serial_; }
+  // Tells whether `table` is a table that still exists: handles may outlive their engine
+  // (the game's well grids are static), and such handles must read empty, not dangle.
+  static bool Exists(const ObjectTable* table);
+
+ private:
+  friend class Engine;
+  struct Slot {
+    std::unique_ptr<GameObject> object;
+    uint32_t generation = 0;
+  };
+  uint32_t serial_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+};
+
+struct EngineDef {
+  uint64_t seed = 1;  // for Random and the tweens' shakes
+  Log* log = nullptr;  // diagnostic log; a private one when null
+  Audio* audio = nullptr;
+  Storage* storage = nullptr;
+  Prefs* prefs = nullptr;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineDef def = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // ---- Objects -------------------------------------------------------------------------
+  // A new active object at the origin, at the scene root or under `parent`.
+  GameObject& Create(std::string name, Transform* parent = nullptr);
+  // A new copy of a template at a world position and rotation; every set-up of the new tree
+  // runs before this returns.
+  GameObject& Instantiate(const Prefab& prefab, Vec3 position, Quat rotation = {},
+                          Transform* parent = nullptr);
+  GameObject& Instantiate(const Prefab& prefab);
+  // Removes the object and its children at the end of the frame. Until then they stay
+  // readable (and every Ref to them valid) but no longer tick.
+  void Destroy(GameObject& object);
+  // Marks a root object (with its children) to survive scene loads.
+  void KeepAlive(GameObject& object);
+
+  // The first active object with this name, in creation order.
+  GameObject* Find(std::string_view name) const;
+  // The first object with this name, active or not.
+  GameObject* FindIncludingInactive(std::string_view name) const;
+  // The button a click by name reaches: the object called `name`, or, when that one is not
+  // shown, the first shown one called `name` followed by a number ("Restart2"). With
+  // `shownOnly` false, any such button, shown or not.
+  Button* FindButton(std::string_view name, bool shownOnly = true) const;
+  // Every active object bearing the tag, in creation order.
+  std::vector<GameObject*> FindWithTag(std::string_view tag) const;
+  // The first component of type T on an active object, in creation order.
+  template <class T>
+  T* FindComponent() const {
+    for (GameObject* o : ordered_)
+      if (!o->destroyPending() && o->activeInHierarchy())
+        if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  // Every component of type T on active objects, in creation order.
+  template <class T>
+  std::vector<T*> FindComponents() const {
+    std::vector<T*> out;
+    for (GameObject* o : ordered_)
+      if (!o->destroyPending() && o->activeInHierarchy())
+        for (auto& c : o->Components())
+          if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  // Live objects in creation order (including inactive ones and those pending removal).
+  const std::vector<GameObject*>& Objects() const { return ordered_; }
+  const ObjectTable& table() const { return table_; }
+  // Every Canvas component, in creation order.
+  const std::vector<Component*>& canvases() const { return canvases_; }
+
+  // ---- Scenes --------------------------------------------------------------------------
+  void RegisterScene(int index, std::string name, std::function<void(Engine&)> build);
+  // Requests the scene; it replaces the current one at the end of the frame.
+  void LoadScene(int index);
+  // Replaces the current scene at once (before the first frame, or from a runner).
+  void LoadSceneNow(int index);
+  int activeScene() const { return activeScene_; }
+  bool sceneLoadPending() const { return pendingScene_ >= 0; }
+
+  // ---- The frame -----------------------------------------------------------------------
+  // Runs one frame of `realSeconds` with this input: input and clicks, starts, ticks,
+  // routines, tweens, removals, a requested scene load, effects.
+  void Frame(double realSeconds, InputFrame input);
+  // Builds what the current state looks like, for a screen of the input's size.
+  void BuildDrawList(DrawList& out) const;
+  // The first active camera tagged "MainCamera", else the first active camera, else null.
+  const Camera* MainCamera() const;
+  Camera* MainCamera() { return const_cast<Camera*>(std::as_const(*this).MainCamera()); }
+
+  // ---- Services ------------------------------------------------------------------------
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  const Input& input() const { return input_; }
+  Routines& routines() { return routines_; }
+  Tweens& tweens() { return tweens_; }
+  const Tweens& tweens() const { return tweens_; }
+  Random& random() { return random_; }
+  Log& log() { return *log_; }
+  Audio& audio();
+  Storage& storage();
+  Prefs& prefs();
+
+  // Runs `build` as one creation operation: set-ups of everything it adds run at its end.
+  void Build(const std::function<void()>& build);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  GameObject& NewObject(std::string name, Transform* parent);
+  void OnComponentAdded(Component& c);
+  void RunPendingSetups();
+  void FlushDestroyed();
+  void FreeObject(GameObject& o);
+  void FreeTree(GameObject& o, std::unordered_set<Component*>& dying,
+                std::unordered_set<GameObject*>& gone);
+  void DropFromLists(const std::unordered_set<Component*>& dying,
+                     const std::unordered_set<GameObject*>& gone);
+  void DoLoadScene(int index);
+  void DispatchUI();
+  void UpdateEffects();
+
+  Time time_;
+  Input input_;
+  Random random_;
+  Routines routines_{time_};
+  Tweens tweens_{time_, random_};
+  std::unique_ptr<Log> ownLog_;
+  Log* log_;
+  Audio* audio_;
+  Storage* storage_;
+  Prefs* prefs_;
+  std::unique_ptr<Audio> ownAudio_;
+  std::unique_ptr<Storage> ownStorage_;
+  std::unique_ptr<Prefs> ownPrefs_;
+
+  ObjectTable table_;
+  std::vector<GameObject*> ordered_;   // live objects, creation order
+  std::vector<Component*> components_;  // live components, creation order
+  std::vector<Component*> pendingSetup_;
+  std::vector<Component*> canvases_;  // Canvas components, for the UI hit test
+  std::vector<Component*> effects_;   // trails and particle systems, advanced every frame
+  struct Renderable {
+    enum class Kind : uint8_t { Sprite, Line, Trail, Particles, Text, Camera };
+    Component* component;
+    Kind kind;
+  };
+  std::vector<Renderable> renderables_;  // what the draw list is built from, creation order
+  std::map<int, Ref<Button>> pressedByFinger_;  // the button each finger went down on
+  Ref<Button> pressedByMouse_;
+  std::vector<ObjectId> destroyQueue_;
+  int buildDepth_ = 0;
+  uint64_t sequence_ = 0;
+
+  struct SceneEntry {
+    std::string name;
+    std::function<void(Engine&)> build;
+  };
+  std::map<int, SceneEntry> scenes_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+};
+
+}  // namespace cw

@@ -1,0 +1,107 @@
+// The input of one frame: keys that went down, the primary mouse button, touches, the screen
+// size and focus changes. Points are whole screen pixels with the origin at the bottom left and
+// y up, so a downward drag has a negative dy; backends convert. A finger never also acts as the
+// mouse. InputFrame is what a backend (or a script) hands the engine each frame;
+// TouchTracker turns a stream of raw finger and button events into such frames.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace cw {
+
+enum class Key { Q, Escape, Left, Right, Up, Down, Space };
+inline constexpr int kKeyCount = 7;
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position{};  // pixels, origin bottom left, y up
+  TouchPhase phase = TouchPhase::Began;
+};
+
+struct MouseState {
+  bool down = false;  // the primary button went down in this frame
+  bool held = false;  // the primary button is down (also in the frame it went down)
+  bool up = false;    // the primary button went up in this frame
+  Vec2 position{};
+};
+
+struct InputFrame {
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  std::vector<Key> keysDown;
+  MouseState mouse;
+  std::vector<Touch> touches;         // the first is "the first touch"
+  std::optional<bool> focus;          // the window lost (false) or regained (true) focus
+  std::vector<std::string> clicks;    // buttons clicked by name, as a player would
+  bool quit = false;                  // the user asked to close the program
+};
+
+// The engine's view of this frame's input (filled at the start of every frame).
+class Input {
+ public:
+  bool GetKeyDown(Key key) const { return keys_[static_cast<int>(key)]; }
+  const MouseState& mouse() const { return frame_.mouse; }
+  int touchCount() const { return static_cast<int>(frame_.touches.size()); }
+  const Touch& GetTouch(int index) const { return frame_.touches.at(static_cast<size_t>(index)); }
+  int screenWidth() const { return frame_.screenWidth; }
+  int screenHeight() const { return frame_.screenHeight; }
+  std::optional<bool> focusChange() const { return frame_.focus; }
+  bool quitRequested() const { return frame_.quit; }
+
+  // Whether the touch with this finger id lies over an active user-interface element that
+  // catches pointers (a button or a panel), as found by the engine's hit test this frame.
+  bool IsPointerOverUI(int fingerId) const;
+
+  void Begin(InputFrame frame);
+  const InputFrame& frame() const { return frame_; }
+  void SetFingersOverUI(std::vector<int> fingers) { fingersOverUI_ = std::move(fingers); }
+
+ private:
+  InputFrame frame_;
+  bool keys_[kKeyCount] = {};
+  std::vector<int> fingersOverUI_;
+};
+
+// Builds frames from raw events as real devices deliver them. A finger that goes down and up
+// within one frame is reported as Began in that frame and Ended in the next, so that no tap is
+// lost; the same holds for a mouse click.
+class TouchTracker {
+ public:
+  void FingerDown(int fingerId, Vec2 position);
+  void FingerMove(int fingerId, Vec2 position);
+  void FingerUp(int fingerId, Vec2 position, bool canceled = false);
+  void MouseDown(Vec2 position);
+  void MouseMove(Vec2 position);
+  void MouseUp(Vec2 position);
+  void KeyDown(Key key) { keys_.push_back(key); }
+  void Focus(bool focused) { focus_ = focused; }
+  void Quit() { quit_ = true; }
+
+  // Moves the gathered events into `frame` and gets ready for the next frame.
+  void Fill(InputFrame& frame);
+
+ private:
+  struct Finger {
+    int id;
+    Vec2 position;
+    bool beganThisFrame = false;
+    bool movedThisFrame = false;
+    bool lifted = false;  // lift seen; reported as Ended once the Began has gone out
+    bool canceled = false;
+  };
+  std::vector<Finger> fingers_;
+  std::vector<Key> keys_;
+  std::optional<bool> focus_;
+  bool quit_ = false;
+  bool mouseHeld_ = false, mouseDownPending_ = false, mouseUpPending_ = false;
+  bool mouseDownReported_ = false;
+  Vec2 mousePos_{};
+};
+
+}  // namespace cw

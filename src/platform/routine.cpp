@@ -1,0 +1,113 @@
+#include "platform/routine.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/object.h"
+#include "platform/time.h"
+
+namespace cw {
+
+co::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+  promise_type& p = h.promise();
+  if (p.continuation) {
+    // Hand over to the routine that awaited this one; it goes on in this same step.
+    if (p.state) p.state->innermost = p.continuation;
+    return p.continuation;
+  }
+  if (p.state) p.state->done = true;
+  return co::noop_coroutine();
+}
+
+void Routine::promise_type::unhandled_exception() {
+  std::fputs("crosswell: a routine threw an exception\n", stderr);
+  std::terminate();
+}
+
+co::coroutine_handle<> Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
+  promise_type& cp = child.handle_.promise();
+  cp.state = parent.promise().state;
+  cp.continuation = parent;
+  if (cp.state) cp.state->innermost = child.handle_;
+  return child.handle_;
+}
+
+void detail::WaitAwaiter::await_suspend(Routine::Handle h) noexcept {
+  RoutineState* s = h.promise().state;
+  if (!s) return;
+  s->innermost = h;
+  s->wait = kind;
+  s->suspendFrame = s->time ? s->time->frameCount() : 0;
+  if (kind == RoutineState::Wait::GameSeconds)
+    s->until = (s->time ? s->time->timeAsDouble() : 0) + seconds;
+  else if (kind == RoutineState::Wait::RealSeconds)
+    s->until = (s->time ? s->time->realtimeAsDouble() : 0) + seconds;
+  s->condition = std::move(condition);
+}
+
+Routines::~Routines() = default;
+
+void Routines::Start(Routine routine, Ref<GameObject> owner) {
+  if (!routine.valid()) return;
+  auto entry = std::make_unique<Entry>();
+  entry->state = std::make_unique<RoutineState>();
+  entry->state->time = &time_;
+  entry->owner = owner;
+  Routine::Handle h = routine.handle();
+  h.promise().state = entry->state.get();
+  entry->state->innermost = h;
+  entry->routine = std::move(routine);
+  RoutineState& state = *entry->state;
+  // Keep the entry before the first step, so that the routine may start others.
+  entries_.push_back(std::move(entry));
+  Entry* self = entries_.back().get();
+  state.innermost.resume();
+  if (state.done) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->get() == self) {
+        entries_.erase(it);
+        break;
+      }
+  }
+}
+
+bool Routines::Ready(const RoutineState& s) const {
+  if (s.done) return false;
+  if (time_.frameCount() <= s.suspendFrame) return false;
+  switch (s.wait) {
+    case RoutineState::Wait::None:
+    case RoutineState::Wait::NextFrame:
+      return true;
+    case RoutineState::Wait::GameSeconds:
+      return time_.timeAsDouble() >= s.until;
+    case RoutineState::Wait::RealSeconds:
+      return time_.realtimeAsDouble() >= s.until;
+    case RoutineState::Wait::Until:
+      return !s.condition || s.condition();
+  }
+  return false;
+}
+
+void Routines::Step() {
+  // Only the routines that exist now are stepped; new ones wait for the next frame anyway.
+  std::vector<Entry*> snapshot;
+  snapshot.reserve(entries_.size());
+  for (auto& e : entries_) snapshot.push_back(e.get());
+  for (Entry* e : snapshot) {
+    if (!e->owner) continue;  // dropped below
+    RoutineState& s = *e->state;
+    if (!Ready(s)) continue;
+    s.wait = RoutineState::Wait::None;
+    s.condition = nullptr;
+    s.innermost.resume();
+  }
+  std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) {
+    return e->state->done || !e->owner;
+  });
+}
+
+void Routines::DropOrphans() {
+  std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return !e->owner; });
+}
+
+}  // namespace cw

@@ -1,0 +1,69 @@
+// Storage: the persistent data folder, file helpers that never leave a half-written file
+// behind, and the integer preferences store. Every write goes to a temporary file in the same
+// folder, is flushed to disk, and is renamed over the old file, so a crash or power loss during
+// a save leaves either the old or the new contents.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace cw {
+
+class Log;
+
+class Storage {
+ public:
+  // `dataDir` is the persistent data folder; it is created when first written to.
+  explicit Storage(std::string dataDir);
+
+  // $XDG_DATA_HOME/crosswell, or ~/.local/share/crosswell, or ./crosswell-data without HOME.
+  static std::string DefaultDataDir();
+
+  // The folder's path as given, without a trailing separator.
+  const std::string& persistentDataPath() const { return dir_; }
+
+  static bool DirectoryExists(const std::string& path);
+  static bool CreateDirectories(const std::string& path);  // true when it exists afterwards
+  static bool FileExists(const std::string& path);
+  // The whole file, or nothing when it cannot be read or is larger than `maxBytes`.
+  static std::optional<std::string> ReadFile(const std::string& path, size_t maxBytes = 1 << 20);
+  // Replaces the file's contents atomically (see above). On failure the old file is untouched,
+  // and `error` (when given) says why.
+  static bool WriteFileAtomic(const std::string& path, const std::string& bytes,
+                              std::string* error = nullptr);
+
+  // Called after every successful write through this object (the web build persists its
+  // virtual file system there).
+  std::function<void()> onWritten;
+  bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
+ private:
+  std::string dir_;
+};
+
+// Integer key-value preferences kept in one file of the data folder. Values change in memory
+// until Save() writes them all. A file that cannot be read is kept aside under the name
+// `<file>.unreadable` (never lost) and the store starts empty.
+class Prefs {
+ public:
+  Prefs(Storage& storage, Log* log, std::string fileName = "prefs.json");
+
+  int GetInt(const std::string& key, int fallback = 0) const;
+  void SetInt(const std::string& key, int value);
+  bool HasKey(const std::string& key) const { return values_.contains(key); }
+  void DeleteKey(const std::string& key) { values_.erase(key); }
+  // Writes the store atomically; false (with a log line) when it could not be written.
+  bool Save();
+  const std::string& path() const { return path_; }
+
+ private:
+  void Load();
+  Storage& storage_;
+  Log* log_;
+  std::string path_;
+  std::map<std::string, int> values_;
+};
+
+}  // namespace cw

@@ -1,0 +1,33 @@
+// Save file format: the player's progress as a JSON text, wrapped in an [MS-NRBF] record stream
+// whose one root object is that string. Reading and writing files, and any other record kinds
+// of that format (classes, arrays, libraries), are left to the caller or not supported.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cw {
+
+struct ProgressData {
+  int32_t levelNum = 0;
+  int32_t boomNum = 0;
+  int32_t boom2Num = 0;
+  float volume = 0;
+};
+
+// JSON text of the record: the four members in this order, no white space.
+std::string ProgressToJson(const ProgressData& data);
+
+// Applies a JSON text: each member present overwrites its field; false (data untouched) when the
+// text is not a JSON object.
+bool ApplyProgressJson(std::string_view text, ProgressData& data);
+
+// The record stream holding `text` as its one root string (`text` must be shorter than 2 GiB).
+std::string EncodeRecordStream(std::string_view text);
+
+// The root string of a record stream, or nothing when `bytes` is not such a stream.
+std::optional<std::string> DecodeRecordStream(std::string_view bytes);
+
+}  // namespace cw

@@ -1,0 +1,20 @@
+// The piece templates (I O T S Z J L) and the clear-effect templates. Each piece is a root
+// with TetrisBlock and one child per block, every block at a whole-unit offset from the
+// origin, all within columns 0 to 4 when the origin stands at column 2, row 15.
+#pragma once
+
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace cw {
+
+// The seven piece templates, in the order I O T S Z J L.
+std::vector<Prefab> PieceTemplates();
+// One block as pieces and scripted set-ups make it.
+GameObject& MakeBlock(Engine& engine, Transform* parent, Vec3 localPosition, Color color);
+// The clear effect: a burst of particles and a flash of light where a block was.
+Prefab ParticleBurstTemplate();
+Prefab LightFlashTemplate();
+
+}  // namespace cw

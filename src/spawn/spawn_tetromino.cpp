@@ -1,0 +1,165 @@
+#include "spawn/spawn_tetromino.h"
+
+#include <cmath>
+
+#include "core/tetris_block.h"
+#include "flow/game_manager.h"
+
+namespace cw {
+
+namespace {
+constexpr float kTurnSeconds = 0.15f;
+constexpr float kLongestTap = 0.2f;  // seconds of game time
+}  // namespace
+
+void SpawnTetromino::Start() {
+  NewTetromino();
+  plane = 4;
+  if (GameObject* hub = center.Get(); hub && hub->transform().ChildCount() > 0) {
+    Transform& lines = hub->transform().GetChild(0);
+    centerLine = &lines;
+    Ref<Transform>* slots[] = {&centerLineE, &centerLineS, &centerLineW, &centerLineN};
+    for (int i = 0; i < 4 && i < lines.ChildCount(); ++i) *slots[i] = &lines.GetChild(i);
+  }
+}
+
+Transform* SpawnTetromino::CenterLine(int p) const {
+  switch (p) {
+    case kPlaneE:
+      return centerLineE.Get();
+    case kPlaneS:
+      return centerLineS.Get();
+    case kPlaneW:
+      return centerLineW.Get();
+    case kPlaneN:
+      return centerLineN.Get();
+    default:
+      return nullptr;
+  }
+}
+
+void SpawnTetromino::Tick() {
+  const Input& in = engine().input();
+  if ((in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up)) && !isSpinning) Spin();
+  if (in.touchCount() == 0) return;
+  const Touch& touch = in.GetTouch(0);
+  if (in.IsPointerOverUI(touch.fingerId)) return;
+  float clock = engine().time().time();
+  float w = static_cast<float>(in.screenWidth() / 12);
+  float h = static_cast<float>(in.screenHeight() / 12);
+  switch (touch.phase) {
+    case TouchPhase::Began:
+      touchStartPos = touch.position;
+      touchStartTime = clock;
+      touchDelta = {0, 0};
+      hasHorizontalSwipe = false;
+      break;
+    case TouchPhase::Moved: {
+      touchCurrentPos = touch.position;
+      touchDelta = touchCurrentPos - touchStartPos;
+      float dx = touchDelta.x, dy = touchDelta.y;
+      if (std::fabs(dx) > std::fabs(dy) && (dx > w || dx < -w)) {
+        hasHorizontalSwipe = true;
+        touchStartPos = touchCurrentPos;  // further sideways movement counts from here
+      }
+      break;
+    }
+    case TouchPhase::Stationary:
+      break;
+    case TouchPhase::Ended:
+    case TouchPhase::Canceled: {
+      touchEndTime = clock;
+      touchDuration = touchEndTime - touchStartTime;
+      bool paused = gameManager && gameManager->gamePause;
+      if (touchDuration < kLongestTap && !paused && touchDelta.y >= -h && !hasHorizontalSwipe &&
+          !isSpinning)
+        Spin();
+      break;
+    }
+  }
+}
+
+void SpawnTetromino::Spin() {
+  static const int kNext[] = {0, 4, 1, 2, 3};  // plane -> plane after a turn
+  if (plane < 1 || plane > 4) return;
+  int next = kNext[plane];
+  if (Transform* old = CenterLine(plane)) old->gameObject().SetActive(false);
+  if (Transform* shown = CenterLine(next)) shown->gameObject().SetActive(true);
+  plane = next;
+  isSpinning = true;
+  if (GameObject* hub = center.Get()) {
+    Ref<SpawnTetromino> self = this;
+    engine().tweens().Play(RotateAddTween(hub->transform(), {0, 0, 1}, 90,
+                                          TweenDef{.duration = kTurnSeconds, .onComplete = [self] {
+                                                     if (self) self->isSpinning = false;
+                                                   }}));
+  } else {
+    isSpinning = false;
+  }
+}
+
+void SpawnTetromino::NewTetromino() {
+  if (tetrominoes.empty()) return;
+  int index = nextTetromino >= 0 && nextTetromino < static_cast<int>(tetrominoes.size())
+                  ? nextTetromino
+                  : 0;
+  GameObject& piece = engine().Instantiate(tetrominoes[static_cast<size_t>(index)]);
+  piece.transform().SetParent(nullptr, false);
+  piece.transform().SetPosition(kSpawnPoint);
+  piece.transform().SetRotation(Quat::Identity());
+  piece.SetTag("Block");
+  DeleteOldNextTetromino();
+  NextTetromino();
+}
+
+void SpawnTetromino::NextTetromino() {
+  if (tetrominoes.empty()) return;
+  int count = static_cast<int>(tetrominoes.size());
+  int i;
+  if (!scriptedChoices.empty()) {
+    i = scriptedChoices.front();
+    scriptedChoices.pop_front();
+    if (i < 0 || i >= count) i = 0;
+  } else {
+    i = engine().random().Range(0, count);
+  }
+  nextTetromino = i;
+  GameObject& preview = engine().Instantiate(tetrominoes[static_cast<size_t>(i)]);
+  newTetrominoInstance = &preview;
+  preview.transform().localScale = {kPreviewScale, kPreviewScale, kPreviewScale};
+  preview.transform().SetPosition(transform().Position());
+  preview.transform().SetRotation(Quat::Identity());
+  if (GameObject* holder = spawnerObj.Get()) preview.transform().SetParent(&holder->transform());
+  if (auto* block = preview.GetComponent<TetrisBlock>()) block->enabled = false;
+}
+
+void SpawnTetromino::DeleteOldNextTetromino() {
+  GameObject* holder = spawnerObj.Get();
+  if (!holder) return;
+  // The first child that is not already on its way out is the current preview.
+  for (Transform* child : holder->transform().Children())
+    if (!child->gameObject().destroyPending()) {
+      engine().Destroy(child->gameObject());
+      return;
+    }
+}
+
+void SpawnTetromino::StartNewTetrominoProcess() {
+  if (GameObject* preview = newTetrominoInstance.Get()) {
+    Transform& t = preview->transform();
+    Sequence seq;
+    seq.Insert(0, MoveTween(t, kSpawnPoint, TweenDef{.duration = 0.25f, .snapping = false}))
+        .Insert(0, ScaleTween(t, {1, 1, 1}, TweenDef{.duration = 0.25f}))
+        .Insert(0, RotateTween(t, {0, 0, 7}, TweenDef{.duration = 0.2f}))
+        .Insert(0.25f, RotateTween(t, {0, 0, 0}, TweenDef{.duration = 0.05f}));
+    engine().tweens().Play(std::move(seq));
+  }
+  StartRoutine(NewTetrominoCoroutine());
+}
+
+Routine SpawnTetromino::NewTetrominoCoroutine() {
+  co_await WaitForSeconds(0.3f);
+  NewTetromino();
+}
+
+}  // namespace cw

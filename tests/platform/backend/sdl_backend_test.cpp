@@ -1,0 +1,220 @@
+// The desktop backend: window points and normalised fingers to bottom-left, y-up pixels (with
+// high-DPI scales), and, under SDL's dummy video driver, SDL events turned into frames: finger
+// phases and ids, the mouse (never a finger's echo), keys without repeats, focus and quit.
+#include "platform/backend/sdl_backend.h"
+
+#include <cstdlib>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/time.h"
+
+namespace cw {
+namespace {
+
+TEST(SdlInputConversionTest, WindowPointsBecomeYUpPixels) {
+  struct Case {
+    float x, y;
+    int windowW, windowH, outputW, outputH;
+    Vec2 want;
+    const char* what;
+  } const cases[] = {
+      {0, 0, 540, 960, 540, 960, {0, 960}, "the top left pixel"},
+      {539, 959, 540, 960, 540, 960, {539, 1}, "the bottom right pixel"},
+      {10, 20, 540, 960, 1080, 1920, {20, 1880}, "a high-DPI window at twice the points"},
+      {3, 3, 100, 100, 150, 150, {4, 146}, "a scale of one and a half"},
+      {-5, 2000, 540, 960, 540, 960, {0, 1}, "outside the window, clamped"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WindowPointToPixel(c.x, c.y, c.windowW, c.windowH, c.outputW, c.outputH), c.want)
+        << c.what;
+}
+
+TEST(SdlInputConversionTest, NormalisedFingersBecomeYUpPixels) {
+  struct Case {
+    float x, y;
+    Vec2 want;
+  } const cases[] = {
+      {0.5f, 0.25f, {540, 1440}},
+      {0, 0, {0, 1920}},
+      {1, 1, {1079, 1}},
+      {1.2f, -0.1f, {1079, 1920}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FingerToPixel(c.x, c.y, 1080, 1920), c.want) << c.x << ", " << c.y;
+}
+
+class SdlBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    backend_ = SdlBackend::Create({}, &error);
+    ASSERT_NE(backend_, nullptr) << error;
+    Poll();  // whatever the window's creation queued
+  }
+  void TearDown() override { backend_.reset(); }
+
+  InputFrame Poll() {
+    InputFrame f;
+    backend_->PollInput(f);
+    return f;
+  }
+  static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static void Finger(Uint32 type, SDL_FingerID finger, float x, float y, SDL_TouchID touch = 5) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = touch;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    Push(e);
+  }
+  static void Button(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+  }
+  static void KeyDown(SDL_Keycode key, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.repeat = repeat ? 1 : 0;
+    Push(e);
+  }
+  static void Window(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    Push(e);
+  }
+
+  std::unique_ptr<SdlBackend> backend_;
+};
+
+TEST_F(SdlBackendTest, FramesCarryTheScreenSize) {
+  InputFrame f = Poll();
+  EXPECT_EQ(f.screenWidth, 540);
+  EXPECT_EQ(f.screenHeight, 960);
+  EXPECT_EQ(backend_->outputWidth(), 540);
+  EXPECT_NE(backend_->audio(), nullptr);
+}
+
+TEST_F(SdlBackendTest, FingersGoThroughTheirPhasesInYUpPixels) {
+  Finger(SDL_FINGERDOWN, 987654321, 0.5f, 0.25f);
+  InputFrame f = Poll();
+  ASSERT_EQ(f.touches.size(), 1u);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Began);
+  EXPECT_EQ(f.touches[0].fingerId, 0);
+  EXPECT_EQ(f.touches[0].position, (Vec2{270, 720}));
+
+  Finger(SDL_FINGERMOTION, 987654321, 0.25f, 0.5f);
+  Finger(SDL_FINGERDOWN, 42, 0.1f, 0.9f);
+  f = Poll();
+  ASSERT_EQ(f.touches.size(), 2u);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Moved);
+  EXPECT_EQ(f.touches[0].position, (Vec2{135, 480}));
+  EXPECT_EQ(f.touches[1].phase, TouchPhase::Began);
+  EXPECT_EQ(f.touches[1].fingerId, 1);
+
+  Finger(SDL_FINGERUP, 987654321, 0.25f, 0.5f);
+  f = Poll();
+  ASSERT_EQ(f.touches.size(), 2u);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Ended);
+  EXPECT_EQ(f.touches[1].phase, TouchPhase::Stationary);
+
+  Finger(SDL_FINGERDOWN, 7, 0, 0);  // the freed id goes to the next finger
+  f = Poll();
+  ASSERT_EQ(f.touches.size(), 2u);
+  EXPECT_EQ(f.touches[1].fingerId, 0);
+  EXPECT_EQ(f.touches[1].position, (Vec2{0, 960}));
+}
+
+TEST_F(SdlBackendTest, AFingerIdIsNotReusedBeforeItsTapHasEnded) {
+  Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
+  Finger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+  InputFrame f = Poll();
+  ASSERT_EQ(f.touches.size(), 1u);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Began);
+  Finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f);
+  f = Poll();
+  ASSERT_EQ(f.touches.size(), 2u);
+  EXPECT_EQ(f.touches[0].fingerId, 0);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Ended);
+  EXPECT_EQ(f.touches[1].fingerId, 1);
+  EXPECT_EQ(f.touches[1].phase, TouchPhase::Began);
+  EXPECT_EQ(Poll().touches.size(), 1u);
+}
+
+TEST_F(SdlBackendTest, TheMouseIsNeverAFingersEcho) {
+  Button(SDL_MOUSEBUTTONDOWN, 100, 100, SDL_TOUCH_MOUSEID);
+  Finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f, SDL_MOUSE_TOUCHID);
+  InputFrame f = Poll();
+  EXPECT_FALSE(f.mouse.down);
+  EXPECT_FALSE(f.mouse.held);
+  EXPECT_TRUE(f.touches.empty());
+
+  Button(SDL_MOUSEBUTTONDOWN, 10, 20);
+  f = Poll();
+  EXPECT_TRUE(f.mouse.down);
+  EXPECT_EQ(f.mouse.position, (Vec2{10, 940}));
+  Button(SDL_MOUSEBUTTONUP, 30, 40);
+  f = Poll();
+  EXPECT_TRUE(f.mouse.up);
+  EXPECT_EQ(f.mouse.position, (Vec2{30, 920}));
+}
+
+TEST_F(SdlBackendTest, KeysFocusAndQuit) {
+  KeyDown(SDLK_SPACE);
+  KeyDown(SDLK_SPACE, /*repeat=*/true);
+  KeyDown(SDLK_a);
+  KeyDown(SDLK_q);
+  KeyDown(SDLK_ESCAPE);
+  Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+  InputFrame f = Poll();
+  EXPECT_EQ(f.keysDown, (std::vector<Key>{Key::Space, Key::Q, Key::Escape}));
+  EXPECT_EQ(f.focus, true);
+  EXPECT_FALSE(f.quit);
+
+  // Losing focus lifts what is held, since its lift would never arrive.
+  Button(SDL_MOUSEBUTTONDOWN, 5, 5);
+  Finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f);
+  Poll();
+  Window(SDL_WINDOWEVENT_FOCUS_LOST);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  f = Poll();
+  EXPECT_EQ(f.focus, false);
+  EXPECT_TRUE(f.mouse.up);
+  ASSERT_EQ(f.touches.size(), 1u);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Canceled);
+  EXPECT_TRUE(f.quit);
+}
+
+TEST_F(SdlBackendTest, FramesArePacedAndPresented) {
+  Time time;
+  time.vSyncCount = 0;
+  time.targetFrameRate = 500;
+  double first = backend_->BeginFrame(time);
+  EXPECT_GT(first, 0);
+  DrawList list;
+  list.Reset(540, 960, Color{0, 0, 1, 1});
+  DrawText t;
+  t.text = "Paused";
+  t.transform = Affine2::Translate(270, 480);
+  list.AddText(t);
+  backend_->Present(list);
+  double second = backend_->BeginFrame(time);
+  EXPECT_GE(second, 1.0 / 500 - 1e-6) << "the wait lasts at least the frame";
+  EXPECT_LE(second, 0.25);
+}
+
+}  // namespace
+}  // namespace cw
