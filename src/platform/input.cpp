@@ -19,7 +19,10 @@ void Input::Begin(InputFrame frame) {
 void TouchTracker::FingerDown(int fingerId, Vec2 position) {
   for (Finger& f : fingers_)
     if (f.id == fingerId && !f.lifted) return;  // a repeated down: keep the first
-  fingers_.push_back(Finger{.id = fingerId, .position = position, .beganThisFrame = true});
+  fingers_.push_back(Finger{.id = fingerId,
+                            .position = position,
+                            .downPosition = position,
+                            .beganThisFrame = true});
 }
 
 void TouchTracker::FingerMove(int fingerId, Vec2 position) {
@@ -42,6 +45,7 @@ void TouchTracker::FingerUp(int fingerId, Vec2 position, bool canceled) {
 
 void TouchTracker::MouseDown(Vec2 position) {
   mousePos_ = position;
+  mouseDownPos_ = position;
   mouseHeld_ = true;
   mouseDownPending_ = true;
   mouseUpPending_ = false;
@@ -62,8 +66,13 @@ void TouchTracker::Fill(InputFrame& frame) {
     Touch t{.fingerId = f.id, .position = f.position};
     if (f.beganThisFrame) {
       t.phase = TouchPhase::Began;
+      t.position = f.downPosition;
       f.beganThisFrame = false;
-      f.movedThisFrame = false;
+      f.movedThisFrame = !(f.position == f.downPosition);
+      if (f.lifted && f.movedThisFrame) {
+        // Down, moved and up within one frame: the move and the lift come as one Ended.
+        f.movedThisFrame = false;
+      }
     } else if (f.lifted) {
       t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
     } else if (f.movedThisFrame) {
@@ -84,6 +93,7 @@ void TouchTracker::Fill(InputFrame& frame) {
 
   frame.mouse = MouseState{.position = mousePos_};
   if (mouseDownPending_) {
+    frame.mouse.position = mouseDownPos_;
     frame.mouse.down = true;
     frame.mouse.held = true;
     mouseDownPending_ = false;

@@ -70,7 +70,8 @@ class Input {
 
 // Builds frames from raw events as real devices deliver them. A finger that goes down and up
 // within one frame is reported as Began in that frame and Ended in the next, so that no tap is
-// lost; the same holds for a mouse click.
+// lost; the same holds for a mouse click. A press reports the point where it went down, and
+// movement within the same frame follows in the next one, so a quick drag keeps its length.
 class TouchTracker {
  public:
   void FingerDown(int fingerId, Vec2 position);
@@ -90,6 +91,7 @@ class TouchTracker {
   struct Finger {
     int id;
     Vec2 position;
+    Vec2 downPosition;  // reported in the Began frame; later motion comes in the next one
     bool beganThisFrame = false;
     bool movedThisFrame = false;
     bool lifted = false;  // lift seen; reported as Ended once the Began has gone out
@@ -100,8 +102,8 @@ class TouchTracker {
   std::optional<bool> focus_;
   bool quit_ = false;
   bool mouseHeld_ = false, mouseDownPending_ = false, mouseUpPending_ = false;
-  bool mouseDownReported_ = false;
   Vec2 mousePos_{};
+  Vec2 mouseDownPos_{};  // a down frame reports where the button went down
 };
 
 }  // namespace cw

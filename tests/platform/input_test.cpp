@@ -138,3 +138,30 @@ TEST(UIInputTest, ButtonsFollowThePanelScaleOnAWideScreen) {
 
 }  // namespace
 }  // namespace cw
+
+namespace cw {
+namespace {
+
+TEST(TouchTrackerTest, APressReportsWhereItWentDownAndItsMotionFollows) {
+  TouchTracker t;
+  t.FingerDown(0, {100, 100});
+  t.FingerMove(0, {40, 100});
+  InputFrame f = Take(t);
+  EXPECT_EQ(f.touches.at(0).phase, TouchPhase::Began);
+  EXPECT_EQ(f.touches.at(0).position, (Vec2{100, 100}));
+  f = Take(t);
+  EXPECT_EQ(f.touches.at(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(f.touches.at(0).position, (Vec2{40, 100}));
+
+  t.MouseDown({500, 500});
+  t.MouseMove({420, 500});
+  f = Take(t);
+  EXPECT_TRUE(f.mouse.down);
+  EXPECT_EQ(f.mouse.position, (Vec2{500, 500}));
+  f = Take(t);
+  EXPECT_TRUE(f.mouse.held && !f.mouse.down);
+  EXPECT_EQ(f.mouse.position, (Vec2{420, 500}));
+}
+
+}  // namespace
+}  // namespace cw
