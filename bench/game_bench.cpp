@@ -4,9 +4,13 @@
 
 #include <memory>
 
+#include <SDL.h>
+#include <SDL_ttf.h>
+
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
 #include "platform/audio.h"
+#include "platform/backend/sdl_draw.h"
 #include "platform/draw_list.h"
 #include "platform/engine.h"
 #include "platform/storage.h"
@@ -103,6 +107,32 @@ void BM_LockClearingFourRows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LockClearingFourRows)->Iterations(50);
+
+}  // namespace
+}  // namespace cw
+
+namespace cw {
+namespace {
+
+// A whole frame's picture at 1080 x 1920: the draw list built and rasterised by the SDL
+// software renderer (the renderer behind screenshots), text textures warm.
+void BM_GameFrameSoftwareRaster(benchmark::State& state) {
+  Game g;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  TTF_Init();
+  {
+    SdlDrawer drawer(renderer);
+    DrawList list;
+    for (auto _ : state) {
+      g.engine.BuildDrawList(list);
+      drawer.Draw(list);
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_GameFrameSoftwareRaster)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cw

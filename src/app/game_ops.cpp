@@ -12,6 +12,7 @@
 #include "fx/line_parent.h"
 #include "platform/audio.h"
 #include "platform/storage.h"
+#include "rules/button_boom.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
 #include "save/save_format.h"
@@ -304,6 +305,11 @@ void AddGameOps(ScenarioRunner& runner) {
             {"instructions2", Shown(gm->shuoMingShuObj2)},
             {"levelBanner", Shown(gm->levelStartObj)},
             {"praise", Shown(gm->getScore00)}};
+  });
+  runner.AddDumpKey("bombs", [&engine]() -> json {
+    auto* bombs = engine.FindComponent<ButtonBoom>();
+    if (!bombs) return nullptr;
+    return {{"boomText", TextOf(bombs->boomText)}, {"boom2Text", TextOf(bombs->boom2Text)}};
   });
   runner.AddDumpKey("progress", [&engine]() -> json {
     auto* level = Find<Level>(engine, "Level");

@@ -61,13 +61,26 @@ struct View {
   const Camera* camera;
   int width, height;
   float ppu;
+  // World matrices of parents met so far: many sprites share the hub and the wells.
+  mutable std::vector<std::pair<const Transform*, Mat34>> parents;
+
   Vec2 Project(Vec3 p) const { return camera->WorldToScreen(p, width, height); }
-  // The affine map from an object's local x-y plane to the screen.
+  Mat34 WorldMatrix(const Transform& t) const {
+    Mat34 local = Mat34::TRS(t.localPosition, t.localRotation, t.localScale);
+    const Transform* parent = t.Parent();
+    if (!parent) return local;
+    for (const auto& [p, m] : parents)
+      if (p == parent) return m * local;
+    Mat34 pm = WorldMatrix(*parent);
+    parents.emplace_back(parent, pm);
+    return pm * local;
+  }
+  // The affine map from an object's local x-y plane to the screen (the camera looks down z).
   Affine2 ObjectToScreen(const Transform& t) const {
-    Vec2 o = Project(t.TransformPoint({0, 0, 0}));
-    Vec2 ex = Project(t.TransformPoint({1, 0, 0}));
-    Vec2 ey = Project(t.TransformPoint({0, 1, 0}));
-    return {ex.x - o.x, ex.y - o.y, ey.x - o.x, ey.y - o.y, o.x, o.y};
+    Mat34 m = WorldMatrix(t);
+    Vec2 o = Project(m.Column(3));
+    Vec3 ex = m.Column(0), ey = m.Column(1);
+    return {ex.x * ppu, -ex.y * ppu, ey.x * ppu, -ey.y * ppu, o.x, o.y};
   }
 };
 

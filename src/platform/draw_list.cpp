@@ -14,8 +14,20 @@ void DrawList::Reset(int w, int h, Color clearColor) {
 
 void DrawList::AddQuad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1,
                        Color color) {
-  const Color colors[4] = {color, color, color, color};
-  AddQuad(corners, u0, v0, u1, v1, colors);
+  uint32_t packed = PackRGBA(color);
+  auto base = static_cast<uint32_t>(vertices.size());
+  vertices.push_back({corners[0].x, corners[0].y, u0, v0, packed});
+  vertices.push_back({corners[1].x, corners[1].y, u1, v0, packed});
+  vertices.push_back({corners[2].x, corners[2].y, u1, v1, packed});
+  vertices.push_back({corners[3].x, corners[3].y, u0, v1, packed});
+  AddQuadIndices(base);
+}
+
+void DrawList::AddQuadIndices(uint32_t base) {
+  if (commands.empty() || commands.back().kind != DrawCommand::Kind::Triangles)
+    commands.push_back({DrawCommand::Kind::Triangles, static_cast<uint32_t>(indices.size()), 0});
+  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+  commands.back().count += 6;
 }
 
 void DrawList::AddQuad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1,
@@ -25,10 +37,7 @@ void DrawList::AddQuad(const Vec2 (&corners)[4], float u0, float v0, float u1, f
   const float vs[4] = {v0, v0, v1, v1};
   for (int i = 0; i < 4; ++i)
     vertices.push_back({corners[i].x, corners[i].y, us[i], vs[i], PackRGBA(colors[i])});
-  if (commands.empty() || commands.back().kind != DrawCommand::Kind::Triangles)
-    commands.push_back({DrawCommand::Kind::Triangles, static_cast<uint32_t>(indices.size()), 0});
-  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
-  commands.back().count += 6;
+  AddQuadIndices(base);
 }
 
 void DrawList::AddText(DrawText text) {

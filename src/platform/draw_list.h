@@ -56,6 +56,9 @@ struct DrawList {
                const Color (&colors)[4]);
   void AddText(DrawText text);
   size_t triangleCount() const { return indices.size() / 3; }
+
+ private:
+  void AddQuadIndices(uint32_t base);
 };
 
 }  // namespace cw

@@ -97,9 +97,40 @@ float Angle(Quat a, Quat b) {
   return 2.0f * std::acos(d) * kRadToDeg;
 }
 
+Mat34 Mat34::TRS(Vec3 t, Quat q, Vec3 s) {
+  float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+  float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  Mat34 r;
+  r.m[0][0] = (1 - 2 * (yy + zz)) * s.x;
+  r.m[0][1] = 2 * (xy - wz) * s.y;
+  r.m[0][2] = 2 * (xz + wy) * s.z;
+  r.m[1][0] = 2 * (xy + wz) * s.x;
+  r.m[1][1] = (1 - 2 * (xx + zz)) * s.y;
+  r.m[1][2] = 2 * (yz - wx) * s.z;
+  r.m[2][0] = 2 * (xz - wy) * s.x;
+  r.m[2][1] = 2 * (yz + wx) * s.y;
+  r.m[2][2] = (1 - 2 * (xx + yy)) * s.z;
+  r.m[0][3] = t.x;
+  r.m[1][3] = t.y;
+  r.m[2][3] = t.z;
+  return r;
+}
+
+Mat34 operator*(const Mat34& a, const Mat34& b) {
+  Mat34 r;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    r.m[i][3] += a.m[i][3];
+  }
+  return r;
+}
+
 uint32_t PackRGBA(Color c) {
+  // Rounds to the nearest byte; no library call, it runs for every vertex drawn.
   auto byte = [](float v) -> uint32_t {
-    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
   };
   return byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16) | (byte(c.a) << 24);
 }

@@ -95,6 +95,20 @@ inline Color Shade(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; 
 // Packs into 0xAABBGGRR (bytes R, G, B, A in memory on little-endian machines), clamped.
 uint32_t PackRGBA(Color c);
 
+// Affine 3D transform: a 3x3 rotation-and-scale part and a translation (column 3).
+struct Mat34 {
+  float m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  // Translation x rotation x scale: scales, then turns, then moves.
+  static Mat34 TRS(Vec3 t, Quat r, Vec3 s);
+  Vec3 Apply(Vec3 p) const {
+    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+            m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+  }
+  Vec3 Column(int c) const { return {m[0][c], m[1][c], m[2][c]}; }
+  friend Mat34 operator*(const Mat34& a, const Mat34& b);  // a after b
+};
+
 // 2D affine transform for screen-space drawing: p' = [a c; b d] p + (tx, ty).
 struct Affine2 {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

@@ -27,6 +27,11 @@ Vec3 Transform::TransformPoint(Vec3 local) const {
   return parent_ ? parent_->TransformPoint(p) : p;
 }
 
+Mat34 Transform::LocalToWorldMatrix() const {
+  Mat34 local = Mat34::TRS(localPosition, localRotation, localScale);
+  return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+}
+
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
   Vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
   return SafeDivide(localRotation.Inverse() * (inParent - localPosition), localScale);

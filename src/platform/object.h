@@ -34,6 +34,8 @@ class Transform {
   void SetLocalEulerAngles(Vec3 degrees) { localRotation = Quat::Euler(degrees); }
   Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
 
+  // The whole local-to-world transform, for mapping many points at once.
+  Mat34 LocalToWorldMatrix() const;
   // Maps a point from this transform's local space to world space, and back.
   Vec3 TransformPoint(Vec3 local) const;
   Vec3 InverseTransformPoint(Vec3 world) const;

@@ -5,10 +5,12 @@
 #include "scenes/game_scene.h"
 
 #include <string>
+#include <vector>
 
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
+#include "fx/color_lerp.h"
 #include "fx/line_parent.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
@@ -112,9 +114,14 @@ Board BuildBoard(Engine& e) {
     board.coefficient[plane] = &tm;
   }
 
-  // The hub itself: a rounded square under everything that turns.
+  // The hub itself: a rounded square under everything that turns, slowly changing colour
+  // through soft tones of the pieces' palette.
   GameObject& face = e.Create("HubFace", &hub.transform());
   AddSprite(face, Sprite::RoundRect, {4.8f, 4.8f}, theme::Hex(0x2B3A66), theme::kOrderWell, 0.6f);
+  std::vector<Color> tones;
+  for (Color c : {theme::kPieceJ, theme::kPieceT, theme::kPieceS, theme::kPieceI, theme::kPieceL})
+    tones.push_back(Lerp(theme::Hex(0x1E2A47), c, 0.42f));
+  face.AddComponent<ColorLerp>(0.45f, std::move(tones));
   GameObject& core = e.Create("HubCore", &hub.transform());
   AddSprite(core, Sprite::SoftCircle, {4.0f, 4.0f}, theme::kAccent.WithAlpha(0.22f),
             theme::kOrderGrid);
@@ -216,7 +223,7 @@ void BuildGameScene(Engine& e) {
   GameObject& lineParentObj = e.Create("LineParent");
   lineParentObj.AddComponent<LineParent>().linePrefab = GuideLineTemplate();
 
-  BuildHud(e, gm, level);
+  BuildHud(e, gm, level, spawner, save);
 }
 
 }  // namespace cw

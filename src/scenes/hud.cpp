@@ -1,12 +1,19 @@
 // The HUD of the game scene (top band, praise, banner, bottom band) and its panels, laid out on
 // the 1080 x 1920 reference screen and wired to the game manager's operations.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "flow/game_manager.h"
+#include "fx/breathing_animation.h"
+#include "rules/button_boom.h"
+#include "save/game_save_manager.h"
+#include "spawn/spawn_tetromino.h"
 #include "save/level.h"
 #include "scenes/game_scene.h"
 #include "scenes/layout.h"
+#include "scenes/pieces.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
 
@@ -46,7 +53,68 @@ GameObject& MakeModal(Engine& e, const std::string& name, Transform& canvas, Vec
 
 }  // namespace
 
-void BuildHud(Engine& e, GameManager& gm, Level& level) {
+// A round bomb button with a count badge; `icon` draws the picture inside it.
+Text& MakeBombButton(Engine& e, const std::string& name, Transform& root, float x,
+                     const std::function<void(Transform&)>& icon) {
+  Button& b = MakeButton(e, name, root, {0, 0}, {150, 150}, "", kSecondary, [] {});
+  GameObject& o = b.gameObject();
+  o.GetComponent<UIRect>()->anchor = {0, 0};
+  o.transform().localPosition = {x, 60 + 75, 0};
+  icon(o.transform());
+  GameObject& badge = MakeRect(e, name + "Badge", o.transform(), {0.5f, 0.5f}, {52, 52}, {62, 62});
+  auto& bi = badge.AddComponent<Image>();
+  bi.sprite = Sprite::Circle;
+  bi.color = theme::kPieceO;
+  bi.raycastTarget = false;
+  Text& count = MakeText(e, name + "Count", badge.transform(), {0.5f, 0.5f}, {0, 1}, {62, 62},
+                         TextDef{.text = "0", .size = 34, .bold = true,
+                                 .color = theme::kBackgroundBottom});
+  o.AddComponent<BreathingAnimation>().maxScaleIncrease = 0.06f;
+  return count;
+}
+
+Image& AddIconPart(Engine& e, Transform& parent, Sprite sprite, Vec2 at, Vec2 size, Color color,
+                   float degrees = 0) {
+  GameObject& p = MakeRect(e, "Icon", parent, {0.5f, 0.5f}, at, size);
+  p.transform().localRotation = Quat::AngleAxis(degrees, {0, 0, 1});
+  auto& img = p.AddComponent<Image>();
+  img.sprite = sprite;
+  img.color = color;
+  img.raycastTarget = false;
+  if (sprite == Sprite::RoundRect) img.cornerRadius = std::min(size.x, size.y) / 2;
+  return img;
+}
+
+void BuildBombs(Engine& e, Transform& root, Level& level, SpawnTetromino& spawner,
+                GameSaveManager& save) {
+  // The first bomb: a round bomb with a lit fuse. It removes the falling piece.
+  Text& boomCount = MakeBombButton(e, "Boom", root, 60 + 75, [&](Transform& t) {
+    AddIconPart(e, t, Sprite::RoundRect, {16, 24}, {12, 34}, theme::Hex(0xC9B27C), -35);
+    AddIconPart(e, t, Sprite::SoftCircle, {28, 42}, {44, 44}, theme::kPieceL);
+    AddIconPart(e, t, Sprite::Circle, {-4, -8}, {80, 80}, theme::Hex(0x0B1020));
+    AddIconPart(e, t, Sprite::Circle, {-22, 10}, {20, 20}, Color{1, 1, 1, 0.35f});
+  });
+  // The second bomb: a blast wave. It empties the active well.
+  Text& boom2Count = MakeBombButton(e, "Boom2", root, 60 + 75 + 190, [&](Transform& t) {
+    AddIconPart(e, t, Sprite::Ring, {0, 0}, {104, 104}, Color{1, 1, 1, 0.55f});
+    AddIconPart(e, t, Sprite::Ring, {0, 0}, {74, 74}, theme::kPieceL);
+    AddIconPart(e, t, Sprite::Circle, {0, 0}, {44, 44}, theme::kPieceZ);
+    AddIconPart(e, t, Sprite::SoftCircle, {0, 0}, {60, 60}, theme::Hex(0xFFD27A, 0.9f));
+  });
+  GameObject& holder = e.Create("Bombs");
+  auto& bombs = holder.AddComponent<ButtonBoom>();
+  bombs.spawnTetromino = &spawner;
+  bombs.boomBtn = e.FindIncludingInactive("Boom")->GetComponent<Button>();
+  bombs.boomBtn2 = e.FindIncludingInactive("Boom2")->GetComponent<Button>();
+  bombs.level = &level;
+  bombs.boomText = &boomCount;
+  bombs.boom2Text = &boom2Count;
+  bombs.gameSaveManager = &save;
+  bombs.boomEffectPrefab = ExplosionTemplate();
+}
+
+void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
+              GameSaveManager& save) {
   Ref<GameManager> g = &gm;
   auto call = [g](void (GameManager::*op)()) {
     return [g, op] {
@@ -148,6 +216,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level) {
     bi.color = theme::kText;
     bi.raycastTarget = false;
   }
+
+  BuildBombs(e, root, level, spawner, save);
 
   // ---- Panels ---------------------------------------------------------------------------
   GameObject& backdrop = ui::MakeBackdrop(e, "Backdrop", root);

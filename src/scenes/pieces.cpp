@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/tetris_block.h"
+#include "fx/explosion_flash.h"
 #include "platform/render.h"
 #include "scenes/theme.h"
 
@@ -91,6 +92,41 @@ Prefab LightFlashTemplate() {
                   r.cornerRadius = 0.18f;
                   r.material.color = Color{1, 1, 1, 1};
                   r.sortingOrder = theme::kOrderFlash;
+                  return o;
+                }};
+}
+
+Prefab ExplosionTemplate() {
+  return Prefab{"BoomEffect", [](Engine& engine) -> GameObject& {
+                  GameObject& o = engine.Create("BoomEffect");
+                  auto& ps = o.AddComponent<ParticleSystem>();
+                  ps.def = ParticleDef{.count = 28,
+                                       .lifetime = 0.7f,
+                                       .speedMin = 3,
+                                       .speedMax = 9,
+                                       .sizeStart = 0.7f,
+                                       .sizeEnd = 0.05f,
+                                       .gravity = 4,
+                                       .color = theme::kPieceO,
+                                       .endColor = theme::kPieceZ.WithAlpha(0),
+                                       .sprite = Sprite::SoftCircle,
+                                       .sortingOrder = theme::kOrderParticles};
+                  GameObject& flash = engine.Create("BoomFlash", &o.transform());
+                  auto& s = flash.AddComponent<SpriteRenderer>();
+                  s.sprite = Sprite::SoftCircle;
+                  s.size = {4.5f, 4.5f};
+                  s.color = theme::Hex(0xFFD27A, 0.95f);
+                  s.sortingOrder = theme::kOrderFlash;
+                  flash.AddComponent<ExplosionFlash>();
+                  GameObject& ring = engine.Create("BoomRing", &o.transform());
+                  auto& r = ring.AddComponent<SpriteRenderer>();
+                  r.sprite = Sprite::Ring;
+                  r.size = {3.0f, 3.0f};
+                  r.color = theme::Hex(0xFFFFFF, 0.8f);
+                  r.sortingOrder = theme::kOrderFlash;
+                  auto& rf = ring.AddComponent<ExplosionFlash>();
+                  rf.growth = 2.6f;
+                  rf.seconds = 0.4f;
                   return o;
                 }};
 }

@@ -16,5 +16,7 @@ GameObject& MakeBlock(Engine& engine, Transform* parent, Vec3 localPosition, Col
 // The clear effect: a burst of particles and a flash of light where a block was.
 Prefab ParticleBurstTemplate();
 Prefab LightFlashTemplate();
+// The first bomb's explosion: a burst of sparks and a flash, on game time.
+Prefab ExplosionTemplate();
 
 }  // namespace cw

@@ -2,6 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "flow/game_manager.h"
+#include "fx/breathing_animation.h"
 #include "platform/render.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
@@ -54,6 +55,7 @@ void BuildTitleScene(Engine& e) {
                                  [g] {
                                    if (GameManager* m = g.Get()) m->FirstStart();
                                  });
+  start.gameObject().AddComponent<BreathingAnimation>().maxScaleIncrease = 0.06f;
   ui::MakeText(e, "Play", start.transform(), {0.5f, 0.5f}, {0, 0}, {620, 170},
                ui::TextDef{.text = "Play", .size = 64, .bold = true,
                            .color = theme::kBackgroundBottom});

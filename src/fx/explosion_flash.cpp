@@ -1,0 +1,18 @@
+#include "fx/explosion_flash.h"
+
+namespace cw {
+
+void ExplosionFlash::Start() {
+  startScale_ = transform().localScale;
+  if (auto* s = gameObject().GetComponent<SpriteRenderer>()) startAlpha_ = s->color.a;
+}
+
+void ExplosionFlash::Tick() {
+  age_ += engine().time().deltaTime();
+  float t = seconds > 0 ? Clamp01(age_ / seconds) : 1;
+  float e = Evaluate(Ease::OutCubic, t);
+  transform().localScale = startScale_ * (1 + (growth - 1) * e);
+  if (auto* s = gameObject().GetComponent<SpriteRenderer>()) s->color.a = startAlpha_ * (1 - e);
+}
+
+}  // namespace cw
