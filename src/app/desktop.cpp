@@ -1,6 +1,9 @@
 #include "app/desktop.h"
 
+#include <cstdlib>
 #include <iostream>
+
+#include "account/local_store.h"
 
 #include "platform/audio.h"
 #include "platform/backend/sdl_backend.h"
@@ -10,6 +13,14 @@
 #include "scenes/scenes.h"
 
 namespace cw {
+
+std::string StoreProfilePath() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+    return std::string(xdg) + "/crosswell/store-profile.json";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.config/crosswell/store-profile.json";
+  return "store-profile.json";
+}
 
 int RunDesktop(const DesktopOptions& options) {
   std::string error;
@@ -29,9 +40,16 @@ int RunDesktop(const DesktopOptions& options) {
                           .audio = &audio,
                           .storage = &storage,
                           .prefs = &prefs});
+  // Without a store on this machine, the local store signs the player in on a sheet of its
+  // own; its account and figures come from a profile in the configuration folder.
+  LocalStore store(/*interactive=*/true);
+  store.LoadProfile(StoreProfilePath(), log);
+  store.Attach(engine);
+  SetStorePlatform(&store);
   RegisterScenes(engine);
   engine.LoadSceneNow(options.scene);
   RunFrames(engine, *backend);
+  SetStorePlatform(nullptr);
   return 0;
 }
 

@@ -8,7 +8,7 @@ namespace cw {
 
 struct DesktopOptions {
   std::string dataDir;  // empty: the default persistent data folder
-  int scene = 1;
+  int scene = 0;
   uint64_t seed = 1;
   int width = 540, height = 960;  // window points
   std::string assetsDir;
@@ -16,5 +16,9 @@ struct DesktopOptions {
 
 // Returns the process exit status.
 int RunDesktop(const DesktopOptions& options);
+
+// The local store's profile: $XDG_CONFIG_HOME/crosswell/store-profile.json, by default under
+// ~/.config.
+std::string StoreProfilePath();
 
 }  // namespace cw

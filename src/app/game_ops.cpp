@@ -5,6 +5,8 @@
 #include <iostream>
 #include <memory>
 
+#include "account/game_sdk.h"
+#include "account/local_store.h"
 #include "app/runner.h"
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
@@ -85,9 +87,50 @@ const std::vector<std::string>& TemplateNames() {
 
 }  // namespace
 
-void AddGameOps(ScenarioRunner& runner) {
+void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
   Engine& engine = runner.engine();
   ScenarioRunner* r = &runner;
+
+  // ---- store: what the local store platform answers from now on -------------------------
+  runner.AddOp("store", false, [&store](const json& line) {
+    StoreProfile& p = store.profile;
+    if (auto it = line.find("account"); it != line.end()) {
+      if (it->is_null())
+        p.account.reset();
+      else if (it->is_string() && !it->get<std::string>().empty())
+        p.account = it->get<std::string>();
+      else
+        throw ScenarioError("field \"account\" must be a user identifier or null");
+    }
+    if (line.contains("ageRange")) p.ageRange = ScenarioRunner::Int(line, "ageRange");
+    if (line.contains("remainingTime"))
+      p.remainingTime = ScenarioRunner::Int(line, "remainingTime");
+    if (line.contains("login")) {
+      std::string how = ScenarioRunner::String(line, "login");
+      if (how == "ok")
+        p.login = StoreProfile::Login::Ok;
+      else if (how == "cancel")
+        p.login = StoreProfile::Login::Cancel;
+      else if (how == "error")
+        p.login = StoreProfile::Login::Error;
+      else
+        throw ScenarioError("field \"login\" must be \"ok\", \"cancel\" or \"error\"");
+    }
+    if (line.contains("delay")) {
+      double d = ScenarioRunner::Number(line, "delay");
+      if (!(d >= 0) || d > 60) throw ScenarioError("field \"delay\" must be 0 to 60 seconds");
+      p.delay = static_cast<float>(d);
+    }
+  });
+  runner.AddDumpKey("account", [&engine]() -> json {
+    auto* sdk = engine.FindComponent<GameSDK>();
+    if (!sdk) return nullptr;
+    bool loggedIn = sdk->logState && sdk->logState->activeSelf();
+    return {{"state", loggedIn ? "loggedIn" : "loggedOut"},
+            {"ageRange", sdk->ageRange()},
+            {"time", sdk->time()},
+            {"panelNo18", sdk->No18Panel && sdk->No18Panel->activeSelf()}};
+  });
 
   // ---- pieces: the spawner's next random choices -----------------------------------------
   auto pending = std::make_shared<std::deque<int>>();
@@ -325,9 +368,15 @@ int RunScenarioFile(const RunnerOptions& options, std::ostream& out, std::ostrea
   try {
     ScenarioRunner runner(options);
     TetrisBlock::ResetGrids();  // a fresh run starts with empty wells
+    // The local store answers at once as scripted; no sign-in sheet waits for a player.
+    LocalStore store(/*interactive=*/false);
+    store.Attach(runner.engine());
+    SetStorePlatform(&store);
     RegisterScenes(runner.engine());
-    AddGameOps(runner);
-    return runner.Run(out, err);
+    AddGameOps(runner, store);
+    int status = runner.Run(out, err);
+    SetStorePlatform(nullptr);
+    return status;
   } catch (const std::exception& e) {
     err << "crosswell: " << e.what() << "\n";
     return 2;

@@ -36,12 +36,12 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "Crosswell 0.1.0");
 
   std::string dataDir, size;
-  int scene = cw::kGameScene;
+  int scene = cw::kStartScene;
   uint64_t seed = 0;
   app.add_option("--data-dir", dataDir,
                  "Folder for saved progress and preferences (default: "
                  "$XDG_DATA_HOME/crosswell or ~/.local/share/crosswell)");
-  app.add_option("--scene", scene, "Scene to start in: 0 start scene, 1 game scene")
+  app.add_option("--scene", scene, "Scene to start in: 0 start scene (default), 1 game scene")
       ->check(CLI::Range(0, 1));
   app.add_option("--seed", seed, "Random seed (default: from the clock)");
   app.add_option("--size", size, "Window size in points, WxH (default 540x960)");

@@ -2,12 +2,12 @@
 
 #include "platform/engine.h"
 #include "scenes/game_scene.h"
-#include "scenes/title_scene.h"
+#include "scenes/start_scene.h"
 
 namespace cw {
 
 void RegisterScenes(Engine& engine) {
-  engine.RegisterScene(kStartScene, "Title", BuildTitleScene);
+  engine.RegisterScene(kStartScene, "Start", BuildStartScene);
   engine.RegisterScene(kGameScene, "Game", BuildGameScene);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "account/local_store.h"
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
@@ -55,6 +56,8 @@ class Game {
       Storage::WriteFileAtomic(dir_ / "game_SaveData/inventory.txt",
                                EncodeRecordStream(ProgressToJson(data)));
     }
+    store_.Attach(engine_);
+    SetStorePlatform(&store_);
     RegisterScenes(engine_);
     InputFrame first;
     first.screenWidth = options.width;
@@ -63,7 +66,11 @@ class Game {
     engine_.LoadSceneNow(options.scene);
   }
 
+  ~Game() { SetStorePlatform(nullptr); }
+
   Engine& engine() { return engine_; }
+  // The local store platform, answering at once as its profile says.
+  LocalStore& store() { return store_; }
   Log& log() { return log_; }
   HeadlessBackend& backend() { return backend_; }
   Storage& storage() { return storage_; }
@@ -148,6 +155,7 @@ class Game {
   Audio audio_;
   Storage storage_;
   Prefs prefs_;
+  LocalStore store_{/*interactive=*/false};
   Engine engine_;
 };
 

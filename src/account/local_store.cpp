@@ -1,0 +1,218 @@
+#include "account/local_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/storage.h"
+#include "platform/ui.h"
+#include "scenes/theme.h"
+#include "scenes/ui_kit.h"
+
+namespace cw {
+
+namespace {
+
+// Runs the local store's due answers once a frame; survives scene loads.
+class LocalStoreDriver : public Component {
+ public:
+  explicit LocalStoreDriver(LocalStore* store) : store_(store) {}
+  void Tick() override { store_->Update(engine().time().realtimeAsDouble()); }
+
+ private:
+  LocalStore* store_;
+};
+
+}  // namespace
+
+std::optional<StoreProfile> StoreProfile::Parse(const std::string& text, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<StoreProfile> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  StoreProfile p;
+  if (auto it = j.find("account"); it != j.end()) {
+    if (it->is_null())
+      p.account.reset();
+    else if (it->is_string() && !it->get<std::string>().empty())
+      p.account = it->get<std::string>();
+    else
+      return fail("\"account\" must be a non-empty string or null");
+  }
+  for (auto [name, field] : {std::pair{"ageRange", &p.ageRange},
+                             std::pair{"remainingTime", &p.remainingTime}}) {
+    if (auto it = j.find(name); it != j.end()) {
+      if (!it->is_number_integer() || it->get<long long>() < INT32_MIN ||
+          it->get<long long>() > INT32_MAX)
+        return fail(std::string("\"") + name + "\" must be a whole number");
+      *field = it->get<int>();
+    }
+  }
+  if (auto it = j.find("login"); it != j.end()) {
+    std::string how = it->is_string() ? it->get<std::string>() : "";
+    if (how == "ok")
+      p.login = Login::Ok;
+    else if (how == "cancel")
+      p.login = Login::Cancel;
+    else if (how == "error")
+      p.login = Login::Error;
+    else
+      return fail("\"login\" must be \"ok\", \"cancel\" or \"error\"");
+  }
+  if (auto it = j.find("delay"); it != j.end()) {
+    if (!it->is_number() || it->get<double>() < 0 || it->get<double>() > 60)
+      return fail("\"delay\" must be a number of seconds from 0 to 60");
+    p.delay = static_cast<float>(it->get<double>());
+  }
+  return p;
+}
+
+void LocalStore::LoadProfile(const std::string& path, Log& log) {
+  if (!Storage::FileExists(path)) return;
+  std::string error = "cannot be read";
+  auto text = Storage::ReadFile(path, 64 * 1024);
+  if (text)
+    if (auto p = StoreProfile::Parse(*text, &error)) {
+      profile = *p;
+      return;
+    }
+  log.Write("store: the profile " + path + " " + (text ? "is not valid: " : "") + error +
+            "; using the default adult account");
+}
+
+void LocalStore::Attach(Engine& engine) {
+  engine_ = &engine;
+  GameObject& o = engine.Create("LocalStorePlatform");
+  o.AddComponent<LocalStoreDriver>(this);
+  engine.KeepAlive(o);
+}
+
+void LocalStore::After(std::function<void()> answer) {
+  double now = engine_ ? engine_->time().realtimeAsDouble() : 0;
+  due_.push_back({now + profile.delay, std::move(answer)});
+}
+
+void LocalStore::Update(double realNow) {
+  // Answers made while answering wait for a later frame.
+  size_t n = due_.size();
+  for (size_t i = 0; i < n && !due_.empty(); ++i) {
+    Due d = std::move(due_.front());
+    due_.pop_front();
+    if (d.at <= realNow)
+      d.answer();
+    else
+      due_.push_back(std::move(d));
+  }
+}
+
+void LocalStore::Initialize(const StoreSettings& settings) {
+  auto problem = CheckStoreCredentials(settings.clientId, settings.clientToken);
+  initialized_ = !problem;
+  if (problem && engine_) engine_->log().Write("store: " + *problem);
+}
+
+void LocalStore::Initialize(const StoreSettings& settings,
+                            const std::vector<ComplianceSettings>& compliance) {
+  (void)compliance;  // the local platform has no compliance options of its own
+  Initialize(settings);
+}
+
+void LocalStore::SetComplianceCallback(std::function<void(int, std::string)> callback) {
+  callback_ = std::move(callback);
+}
+
+Pending<StoreAccount> LocalStore::Login(const std::vector<std::string>& scopes) {
+  (void)scopes;
+  Pending<StoreAccount> result;
+  if (!initialized_) {
+    After([result]() mutable {
+      result.Fail({false, "the store platform was not initialised with valid settings"});
+    });
+  } else if (interactive_ && engine_) {
+    ShowSheet(result);
+  } else {
+    StoreProfile::Login how = profile.login;
+    After([this, result, how] { FinishLogin(result, how); });
+  }
+  return result;
+}
+
+void LocalStore::FinishLogin(Pending<StoreAccount> result, StoreProfile::Login how) {
+  switch (how) {
+    case StoreProfile::Login::Ok:
+      signedIn_ = true;
+      result.Resolve(StoreAccount{profile.account.value_or("local-guest")});
+      break;
+    case StoreProfile::Login::Cancel:
+      result.Fail({true, "the player closed the sign-in"});
+      break;
+    case StoreProfile::Login::Error:
+      result.Fail({false, "the local store refused the sign-in, as its profile asks"});
+      break;
+  }
+}
+
+void LocalStore::ShowSheet(Pending<StoreAccount> result) {
+  if (GameObject* old = sheet_.Get()) engine_->Destroy(*old);
+  Engine& e = *engine_;
+  GameObject& canvas = ui::MakeCanvas(e, "StoreSheet", 100);
+  sheet_ = &canvas;
+  ui::MakeBackdrop(e, "StoreSheetBackdrop", canvas.transform());
+  GameObject& card = ui::MakeCard(e, "StoreSheetCard", canvas.transform(), {880, 760}, "Sign in");
+  ui::MakeText(e, "StoreSheetText", card.transform(), {0.5f, 1}, {0, -210}, {800, 56},
+               ui::TextDef{.text = "Local store account", .size = 38, .color = theme::kTextDim});
+  ui::MakeText(e, "StoreSheetAccount", card.transform(), {0.5f, 1}, {0, -280}, {800, 64},
+               ui::TextDef{.text = profile.account.value_or("guest"), .size = 48, .bold = true});
+  auto choose = [this, result](StoreProfile::Login how) {
+    return [this, result, how] {
+      if (GameObject* s = sheet_.Get()) engine_->Destroy(*s);
+      After([this, result, how] { FinishLogin(result, how); });
+    };
+  };
+  ui::MakeButton(e, "StoreSignIn", card.transform(), {0, -90}, {560, 130}, "Sign in",
+                 theme::kAccent, choose(StoreProfile::Login::Ok));
+  ui::MakeButton(e, "StoreCancel", card.transform(), {0, -250}, {560, 130}, "Cancel",
+                 Color{1, 1, 1, 0.14f}, choose(StoreProfile::Login::Cancel));
+}
+
+Pending<std::optional<StoreAccount>> LocalStore::CurrentAccount() {
+  Pending<std::optional<StoreAccount>> result;
+  After([this, result]() mutable {
+    if (signedIn_ && profile.account)
+      result.Resolve(StoreAccount{*profile.account});
+    else
+      result.Resolve(std::nullopt);
+  });
+  return result;
+}
+
+void LocalStore::Logout() { signedIn_ = false; }
+
+void LocalStore::ComplianceStartup(const std::string& userId) {
+  After([this, userId] {
+    if (!callback_) return;
+    int code = kCompliancePlayAllowed;
+    if (profile.ageRange != 18 && profile.remainingTime <= 0)
+      code = profile.ageRange < 8 ? kComplianceAgeLimit : kComplianceNoTimeLeft;
+    nlohmann::json extra = {{"userId", userId},
+                            {"ageRange", profile.ageRange},
+                            {"remainingTime", profile.remainingTime}};
+    callback_(code, extra.dump());
+  });
+}
+
+Pending<int> LocalStore::AgeRange() {
+  Pending<int> result;
+  After([this, result]() mutable { result.Resolve(profile.ageRange); });
+  return result;
+}
+
+Pending<int> LocalStore::RemainingTime() {
+  Pending<int> result;
+  After([this, result]() mutable { result.Resolve(profile.remainingTime); });
+  return result;
+}
+
+void LocalStore::ComplianceExit() {}
+
+}  // namespace cw

@@ -1,0 +1,79 @@
+// LocalStore: the store platform for play without a store. Its answers (the account, the
+// compliance figures, how a login ends, how long answers take) come from a profile, by default
+// one adult account. A login either shows a sign-in sheet over the current scene and waits for
+// the player (interactive), or answers as the profile says (scripted runs and tests). Answers and
+// compliance results are delivered by a keep-alive object's tick, on the main thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "account/store_platform.h"
+#include "platform/engine.h"
+
+namespace cw {
+
+struct StoreProfile {
+  std::optional<std::string> account = "local-player-0001";  // none: no current account
+  int ageRange = 18;
+  int remainingTime = 7200;
+  enum class Login { Ok, Cancel, Error } login = Login::Ok;
+  float delay = 0.3f;  // real seconds before each answer
+
+  // A profile file: {"account": "id" or null, "ageRange": n, "remainingTime": n,
+  // "login": "ok" | "cancel" | "error", "delay": seconds}; members may be left out. Nothing
+  // when the text is not such an object, with the reason in `error`.
+  static std::optional<StoreProfile> Parse(const std::string& text, std::string* error);
+};
+
+class LocalStore : public StorePlatform {
+ public:
+  // `interactive`: a login waits for the player on a sign-in sheet; otherwise it answers at
+  // once as the profile says.
+  explicit LocalStore(bool interactive) : interactive_(interactive) {}
+
+  StoreProfile profile;
+  // Reads a profile file; a missing file keeps the default, a bad one is reported in the log
+  // and keeps the default.
+  void LoadProfile(const std::string& path, Log& log);
+  // Delivers answers through `engine` (call once per engine, before the first scene).
+  void Attach(Engine& engine);
+
+  void Initialize(const StoreSettings& settings) override;
+  void Initialize(const StoreSettings& settings,
+                  const std::vector<ComplianceSettings>& compliance) override;
+  void SetComplianceCallback(std::function<void(int, std::string)> callback) override;
+  Pending<StoreAccount> Login(const std::vector<std::string>& scopes) override;
+  Pending<std::optional<StoreAccount>> CurrentAccount() override;
+  void Logout() override;
+  void ComplianceStartup(const std::string& userId) override;
+  Pending<int> AgeRange() override;
+  Pending<int> RemainingTime() override;
+  void ComplianceExit() override;
+
+  bool initialized() const { return initialized_; }
+  bool signedIn() const { return signedIn_; }
+  // Runs the answers that are due (called every frame by the keep-alive driver).
+  void Update(double realNow);
+
+ private:
+  void After(std::function<void()> answer);
+  void ShowSheet(Pending<StoreAccount> result);
+  void FinishLogin(Pending<StoreAccount> result, StoreProfile::Login how);
+
+  bool interactive_;
+  bool initialized_ = false;
+  bool signedIn_ = true;  // the device's account is signed in to the store until a logout
+  Engine* engine_ = nullptr;
+  std::function<void(int, std::string)> callback_;
+  struct Due {
+    double at;
+    std::function<void()> answer;
+  };
+  std::deque<Due> due_;
+  Ref<GameObject> sheet_;
+};
+
+}  // namespace cw
