@@ -55,6 +55,10 @@ class LocalStore : public StorePlatform {
 
   bool initialized() const { return initialized_; }
   bool signedIn() const { return signedIn_; }
+  // Reports a compliance result through the registered callback at once, as the service would.
+  void ReportCompliance(int code, const std::string& extra) {
+    if (callback_) callback_(code, extra);
+  }
   // Runs the answers that are due (called every frame by the keep-alive driver).
   void Update(double realNow);
 
