@@ -32,6 +32,8 @@ void LayoutChildren(GameObject& parent, const Affine2& parentToScreen, Vec2 pare
     if (const UIRect* r = child.GetComponent<UIRect>()) {
       if (r->stretch) {
         size = parentSize + r->size;
+        if (r->maxSize.x > 0) size.x = std::min(size.x, r->maxSize.x);
+        if (r->maxSize.y > 0) size.y = std::min(size.y, r->maxSize.y);
       } else {
         size = r->size;
         anchorPoint = {(r->anchor.x - 0.5f) * parentSize.x, (r->anchor.y - 0.5f) * parentSize.y};

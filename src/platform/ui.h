@@ -34,6 +34,7 @@ class UIRect : public Component {
   Vec2 anchor{0.5f, 0.5f};
   Vec2 size{100, 100};
   bool stretch = false;
+  Vec2 maxSize{0, 0};  // with `stretch`: the largest size on each axis (0: no limit)
 };
 
 class Image : public Component {

@@ -123,7 +123,15 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   };
 
   GameObject& canvas = ui::MakeCanvas(e, "HUD");
-  Transform& root = canvas.transform();
+  Transform& screen = canvas.transform();
+  // The bands keep the reference width, centred, however wide the screen; panels and the
+  // backdrop still cover the whole screen.
+  GameObject& column = e.Create("HudColumn", &screen);
+  auto& cr = column.AddComponent<UIRect>();
+  cr.stretch = true;
+  cr.size = {0, 0};
+  cr.maxSize = {1080, 0};
+  Transform& root = column.transform();
 
   // ---- Top band: level, points to go, combo, score bar ----------------------------------
   MakeText(e, "LevelCaption", root, {0, 1}, {60 + 130, -96}, {260, 90},
@@ -220,12 +228,12 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   BuildBombs(e, root, level, spawner, save);
 
   // ---- Panels ---------------------------------------------------------------------------
-  GameObject& backdrop = ui::MakeBackdrop(e, "Backdrop", root);
+  GameObject& backdrop = ui::MakeBackdrop(e, "Backdrop", screen);
   backdrop.SetActive(false);
   gm.backGroundObj = &backdrop;
   const Vec2 cardSize{880, 820};
 
-  GameObject& over = ui::MakeCard(e, "GameOverPanel", root, cardSize, "Game Over");
+  GameObject& over = ui::MakeCard(e, "GameOverPanel", screen, cardSize, "Game Over");
   AddLines(e, over.transform(), 800, 200, {"A block stood above the line.", "Try this level again?"});
   MakeButton(e, "Restart", over.transform(), {0, -100}, {560, 130}, "Try again", kPrimary,
              call(&GameManager::ReStart));
@@ -234,7 +242,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   over.SetActive(false);
   gm.gameOverObj = &over;
 
-  GameObject& win = ui::MakeCard(e, "WinPanel", root, cardSize, "Level cleared!");
+  GameObject& win = ui::MakeCard(e, "WinPanel", screen, cardSize, "Level cleared!");
   AddLines(e, win.transform(), 800, 200, {"Well played.", "The next level awaits."});
   MakeButton(e, "Restart2", win.transform(), {0, -100}, {560, 130}, "Next level", kPrimary,
              call(&GameManager::ReStart));
@@ -243,7 +251,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   win.SetActive(false);
   gm.gameWinObj = &win;
 
-  GameObject& paused = ui::MakeCard(e, "PausePanel", root, {880, 980}, "Paused");
+  GameObject& paused = ui::MakeCard(e, "PausePanel", screen, {880, 980}, "Paused");
   MakeButton(e, "Resume", paused.transform(), {0, 170}, {600, 130}, "Resume", kPrimary,
              call(&GameManager::Resume));
   MakeButton(e, "Settings", paused.transform(), {0, 10}, {600, 130}, "Settings", kSecondary,
@@ -255,7 +263,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   paused.SetActive(false);
   gm.gamePauseObj = &paused;
 
-  GameObject& settings = ui::MakeCard(e, "SettingsPanel", root, {880, 820}, "Settings");
+  GameObject& settings = ui::MakeCard(e, "SettingsPanel", screen, {880, 820}, "Settings");
   Button& mute = MakeButton(e, "Mute", settings.transform(), {0, 90}, {600, 130}, "Sound: On",
                             kSecondary, call(&GameManager::Mute));
   if (Transform* label = mute.transform().ChildCount() ? &mute.transform().GetChild(0) : nullptr)
@@ -268,7 +276,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   gm.gameSettingObj = &settings;
 
   GameObject* card = nullptr;
-  GameObject& intro = MakeModal(e, "Instructions", root, {940, 1240}, "How to play", &card);
+  GameObject& intro = MakeModal(e, "Instructions", screen, {940, 1240}, "How to play", &card);
   AddLines(e, card->transform(), 860, 200,
            {"Swipe left or right to slide the piece.", "Swipe down to drop it fast.", "",
             "Tap to turn the hub a quarter turn:", "the next well comes under the piece.", "",
@@ -279,7 +287,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   intro.SetActive(false);
   gm.shuoMingShuObj = &intro;
 
-  GameObject& intro2 = MakeModal(e, "Instructions2", root, {940, 1240}, "How to score", &card);
+  GameObject& intro2 = MakeModal(e, "Instructions2", screen, {940, 1240}, "How to score", &card);
   AddLines(e, card->transform(), 860, 200,
            {"A row is worth 10 x its well's multiplier x combo.", "",
             "Clearing in one well lowers its multiplier", "and raises the other three.", "",
