@@ -299,7 +299,8 @@ TEST(ClearEffectTest, EndsOnRealTimeWhenTheSameLockWinsTheLevel) {
 
 TEST(ClearEffectTest, EndsAlsoWhenThePieceThatMadeItIsRemoved) {
   // The bombs: the second empties the well with the clear effect of the falling piece, the
-  // first then removes that piece, and with it the routines that would end the effect.
+  // first then removes that piece, and with it the routines that would end the effect. Game
+  // time stands still meanwhile: the effect runs on real time all the same.
   Game game;
   Settle(game, kPlaneN, {{0, 0}, {2, 0}, {4, 3}});
   TetrisBlock* piece = Release(game, kDt64);
@@ -307,6 +308,7 @@ TEST(ClearEffectTest, EndsAlsoWhenThePieceThatMadeItIsRemoved) {
   piece->DeleteAllN();
   EXPECT_TRUE(game.Well(kPlaneN).empty());
   piece->DestroySelf();
+  game.engine().time().SetTimeScale(0);
   std::vector<GameObject*> flashes = Named(game.engine(), "ClearFlash");
   ASSERT_EQ(flashes.size(), 3u);
   ASSERT_EQ(Named(game.engine(), "ClearBurst").size(), 3u);

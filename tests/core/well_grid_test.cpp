@@ -21,12 +21,13 @@ TEST(CellRuleTest, RowStaysInTheUpperRowUntilWithinATenthOfTheLower) {
     float v;
     int row;
   };
+  // Whole rows and a hair off them; up to a tenth above a row (a single-precision 0.1 itself
+  // included); more than a tenth above (a piece seen gliding down from 15 to 14 still counts as
+  // in row 15); below row 0.
   const Case cases[] = {
-      {10.0f, 10},    {10.05f, 10},    {10.09f, 10}, {10.11f, 11}, {10.5f, 11},
-      {10.95f, 11},   {14.375f, 15},    // a piece seen gliding down from row 15 to 14
-      {9.99999f, 10}, {10.00001f, 10},  // a hair off a whole row maps to that row
-      {0.05f, 0},     {-1.0f, -1},     {-0.95f, -1}, {0.1f, 0},  // a tenth itself is not more than
-                                                                 // a tenth, in single precision
+      {10.0f, 10},   {9.99999f, 10}, {10.00001f, 10}, {10.05f, 10}, {10.09f, 10},
+      {0.05f, 0},    {0.1f, 0},      {10.11f, 11},    {10.5f, 11},  {10.95f, 11},
+      {14.375f, 15}, {-1.0f, -1},    {-0.95f, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(CellRow(c.v), c.row) << "v = " << c.v;
 }
