@@ -45,7 +45,7 @@ void AddLines(Engine& e, Transform& card, float width, float top,
 GameObject& MakeModal(Engine& e, const std::string& name, Transform& canvas, Vec2 size,
                       const std::string& title, GameObject** cardOut) {
   GameObject& root = e.Create(name, &canvas);
-  root.AddComponent<UIRect>().stretch = true;
+  ui::AddFill(root);
   ui::MakeBackdrop(e, name + "Backdrop", root.transform());
   *cardOut = &ui::MakeCard(e, name + "Card", root.transform(), size, title);
   return root;
@@ -163,7 +163,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   ti.cornerRadius = 12;
   ti.color = Color{1, 1, 1, 0.1f};
   GameObject& fill = e.Create("ScoreFill", &track.transform());
-  fill.AddComponent<UIRect>().stretch = true;
+  ui::AddFill(fill);
   auto& fi = fill.AddComponent<Image>();
   fi.sprite = Sprite::RoundRect;
   fi.cornerRadius = 12;
@@ -276,24 +276,24 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   gm.gameSettingObj = &settings;
 
   GameObject* card = nullptr;
-  GameObject& intro = MakeModal(e, "Instructions", screen, {940, 1240}, "How to play", &card);
+  GameObject& intro = MakeModal(e, "Instructions", screen, {940, 1080}, "How to play", &card);
   AddLines(e, card->transform(), 860, 200,
            {"Swipe left or right to slide the piece.", "Swipe down to drop it fast.", "",
             "Tap to turn the hub a quarter turn:", "the next well comes under the piece.", "",
             "Fill a row of five to clear it.", "Keep every well below the dashed line.", "",
             "Reach the level's points to win it."});
-  MakeButton(e, "Read", card->transform(), {0, -480}, {600, 130}, "Let's play", kPrimary,
+  MakeButton(e, "Read", card->transform(), {0, -410}, {600, 130}, "Let's play", kPrimary,
              call(&GameManager::OnButtonRead));
   intro.SetActive(false);
   gm.shuoMingShuObj = &intro;
 
-  GameObject& intro2 = MakeModal(e, "Instructions2", screen, {940, 1240}, "How to score", &card);
+  GameObject& intro2 = MakeModal(e, "Instructions2", screen, {940, 1080}, "How to score", &card);
   AddLines(e, card->transform(), 860, 200,
            {"A row is worth 10 x its well's multiplier x combo.", "",
             "Clearing in one well lowers its multiplier", "and raises the other three.", "",
             "Every row in a row raises the combo, up to 5X;", "a piece that clears nothing resets it.", "",
             "Bombs: one removes the falling piece,", "the other empties the active well."});
-  MakeButton(e, "Read2", card->transform(), {0, -480}, {600, 130}, "Got it", kPrimary,
+  MakeButton(e, "Read2", card->transform(), {0, -410}, {600, 130}, "Got it", kPrimary,
              call(&GameManager::OnButtonRead2));
   intro2.SetActive(false);
   gm.shuoMingShuObj2 = &intro2;

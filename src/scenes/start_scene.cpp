@@ -116,7 +116,7 @@ void BuildStartScene(Engine& e) {
 
   // The under-age panel.
   GameObject& panel = e.Create("No18Panel", &root);
-  panel.AddComponent<UIRect>().stretch = true;
+  ui::AddFill(panel);
   ui::MakeBackdrop(e, "No18Backdrop", panel.transform());
   GameObject& card = ui::MakeCard(e, "No18Card", panel.transform(), {880, 760}, "Time for a break");
   const char* lines[] = {"Play time for young players", "is used up for now.",

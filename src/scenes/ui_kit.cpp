@@ -47,7 +47,7 @@ Button& MakeButton(Engine& e, const std::string& name, Transform& parent, Vec2 o
   b.AddListener(std::move(onClick));
   if (!label.empty()) {
     GameObject& l = e.Create(name + "Label", &o.transform());
-    l.AddComponent<UIRect>().stretch = true;
+    AddFill(l);
     auto& t = l.AddComponent<Text>();
     t.text = label;
     t.fontSize = 44;
@@ -78,6 +78,13 @@ GameObject& MakeCard(Engine& e, const std::string& name, Transform& parent, Vec2
     MakeText(e, name + "Title", card.transform(), {0.5f, 1}, {0, -100}, {size.x - 80, 100},
              TextDef{.text = title, .size = 72, .bold = true});
   return card;
+}
+
+UIRect& AddFill(GameObject& o) {
+  auto& r = o.AddComponent<UIRect>();
+  r.stretch = true;
+  r.size = {0, 0};
+  return r;
 }
 
 GameObject& MakeBackdrop(Engine& e, const std::string& name, Transform& parent) {

@@ -32,6 +32,8 @@ Button& MakeButton(Engine& e, const std::string& name, Transform& parent, Vec2 o
 // A centred card with a shadow, a title and body lines; returns the card (the panel root).
 GameObject& MakeCard(Engine& e, const std::string& name, Transform& parent, Vec2 size,
                      const std::string& title);
+// Makes `o` fill its parent's rectangle exactly.
+UIRect& AddFill(GameObject& o);
 // A full-screen dimming backdrop that catches every pointer.
 GameObject& MakeBackdrop(Engine& e, const std::string& name, Transform& parent);
 
