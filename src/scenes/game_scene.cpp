@@ -16,6 +16,7 @@
 #include "save/level.h"
 #include "scenes/layout.h"
 #include "scenes/pieces.h"
+#include "scenes/scene_base.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
 #include "spawn/spawn_tetromino.h"
@@ -161,40 +162,15 @@ Vec3 WellCellInHub(int plane, float c, float r) {
 }
 
 void BuildGameScene(Engine& e) {
-  GameObject& camObj = e.Create("Main Camera");
-  camObj.SetTag("MainCamera");
-  camObj.transform().localPosition = kCameraPosition;
-  auto& cam = camObj.AddComponent<Camera>();
-  cam.backgroundBottom = theme::kBackgroundBottom;
-  cam.backgroundTop = theme::kBackgroundTop;
-  cam.orthographicSize = CameraFit::FitOrthographicSize(1080, 1920);
-  camObj.AddComponent<CameraFit>();
-
-  // The progress record with its defaults before any save, and its save manager.
-  GameObject& levelObj = e.Create("Level");
-  auto& level = levelObj.AddComponent<Level>();
-  level.levelNum = 1;
-  level.boomNum = 5;
-  level.boom2Num = 3;
-  level.volume = 1;
-  GameObject& saveObj = e.Create("GameSaveManager");
-  auto& save = saveObj.AddComponent<GameSaveManager>();
-  save.level = &level;
-
-  GameObject& soundObj = e.Create("SoundManager");
-  auto& source = soundObj.AddComponent<AudioSource>();
-  source.loop = true;
-  soundObj.AddComponent<SoundManager>();
+  SceneBase base = BuildSceneBase(e);
+  base.camera.transform().localPosition = kCameraPosition;
+  base.camera.orthographicSize = CameraFit::FitOrthographicSize(1080, 1920);
+  base.camera.gameObject().AddComponent<CameraFit>();
+  Level& level = base.level;
+  GameSaveManager& save = base.save;
+  GameManager& gm = base.manager;
 
   Board board = BuildBoard(e);
-
-  GameObject& gmObj = e.Create("GameManager");
-  auto& gm = gmObj.AddComponent<GameManager>();
-  gm.gameSaveManagerObj = &saveObj;
-  gm.gameSaveManager = &save;
-  gm.showCurve = AnimationCurve::FromEase(Ease::OutBack, 0, 1);
-  gm.hideCurve = AnimationCurve::FromEase(Ease::InBack, 1, 0);
-  gm.animationSpeed = 4;
   gm.scoreCoefficientEText = board.coefficient[kPlaneE];
   gm.scoreCoefficientSText = board.coefficient[kPlaneS];
   gm.scoreCoefficientWText = board.coefficient[kPlaneW];

@@ -7,39 +7,14 @@
 #include "platform/render.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
+#include "scenes/scene_base.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
 
 namespace cw {
 
 void BuildStartScene(Engine& e) {
-  GameObject& camObj = e.Create("Main Camera");
-  camObj.SetTag("MainCamera");
-  auto& cam = camObj.AddComponent<Camera>();
-  cam.backgroundBottom = theme::kBackgroundBottom;
-  cam.backgroundTop = theme::kBackgroundTop;
-
-  // The same progress record, save manager and sound manager as the game scene.
-  GameObject& levelObj = e.Create("Level");
-  auto& level = levelObj.AddComponent<Level>();
-  level.levelNum = 1;
-  level.boomNum = 5;
-  level.boom2Num = 3;
-  level.volume = 1;
-  GameObject& saveObj = e.Create("GameSaveManager");
-  auto& save = saveObj.AddComponent<GameSaveManager>();
-  save.level = &level;
-  GameObject& soundObj = e.Create("SoundManager");
-  soundObj.AddComponent<AudioSource>().loop = true;
-  soundObj.AddComponent<SoundManager>();
-
-  GameObject& gmObj = e.Create("GameManager");
-  auto& gm = gmObj.AddComponent<GameManager>();
-  gm.gameSaveManagerObj = &saveObj;
-  gm.gameSaveManager = &save;
-  gm.showCurve = AnimationCurve::FromEase(Ease::OutBack, 0, 1);
-  gm.hideCurve = AnimationCurve::FromEase(Ease::InBack, 1, 0);
-  gm.animationSpeed = 4;
+  GameManager& gm = BuildSceneBase(e).manager;
 
   GameObject& canvas = ui::MakeCanvas(e, "StartCanvas");
   Transform& root = canvas.transform();
