@@ -293,5 +293,41 @@ TEST(SaveAcrossStartsTest, AMuteIsStillThereAtTheNextStart) {
   EXPECT_EQ(d["audio"]["music"]["volume"], 0.0);
 }
 
+TEST(SaveAcrossStartsTest, AnUnreadableFileLeavesTheScenesValuesUntilTheNextSave) {
+  TempDir dir;
+  const std::string file = dir / "game_SaveData/inventory.txt";
+  fs::create_directories(dir / "game_SaveData");
+  ASSERT_TRUE(Storage::WriteFileAtomic(file, "not a save file"));
+
+  auto first = testing::RunScenario("{\"op\":\"step\"}\n{\"op\":\"dump\"}\n",
+                                    RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const auto& d = first.dumps.at(0);
+  EXPECT_EQ(d["progress"],
+            (nlohmann::json{{"levelNum", 1}, {"boomNum", 5}, {"boom2Num", 3}, {"volume", 1.0}}));
+  EXPECT_EQ(d["panels"]["instructions"], true);
+  bool logged = false;
+  for (const auto& line : d["log"])
+    logged |= line.get<std::string>().find(file) != std::string::npos;
+  EXPECT_TRUE(logged) << d["log"].dump();
+  EXPECT_EQ(Storage::ReadFile(file), "not a save file");
+  EXPECT_EQ(Storage::ReadFile(file + ".unreadable"), "not a save file");
+
+  // The next save, a mute, writes a whole file again.
+  auto second = testing::RunScenario(R"({"op":"step"}
+{"op":"click","button":"Read"}
+{"op":"step"}
+{"op":"click","button":"Pause"}
+{"op":"step"}
+{"op":"click","button":"Settings"}
+{"op":"step"}
+{"op":"click","button":"Mute"}
+{"op":"step"}
+)",
+                                     RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Storage::ReadFile(file), EncodeRecordStream(ProgressToJson(ProgressData{1, 5, 3, 0})));
+}
+
 }  // namespace
 }  // namespace cw
