@@ -189,5 +189,30 @@ TEST(SoundInGameTest, TwoRowsOfOneLockPlayTheClearSoundTwiceTogether) {
   EXPECT_EQ(game.Well(kPlaneN).size(), 0u);
 }
 
+TEST(SoundInGameTest, EverySceneStartRestartsTheMusicAtTheRecordsVolume) {
+  testing::Game game(testing::GameOptions{.levelNum = 3, .volume = 0.5f});
+  auto musicStarts = [&game] {
+    std::vector<Event> plays;
+    for (const Event& e : game.backend().recording().events)
+      if (e.what == "play") plays.push_back(e);
+    game.backend().recording().events.clear();
+    int logged = 0;
+    for (const std::string& line : game.log().TakeCaptured()) logged += line == "111";
+    EXPECT_EQ(logged, static_cast<int>(plays.size()));
+    return plays;
+  };
+  game.Step();
+  std::vector<Event> plays = musicStarts();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].clip, SoundGlobal::BGM);
+  EXPECT_EQ(plays[0].value, 0.5f);
+  game.manager()->GameOver();
+  game.Click("Restart");
+  game.Step(3);
+  plays = musicStarts();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].clip, SoundGlobal::BGM);
+}
+
 }  // namespace
 }  // namespace cw

@@ -84,6 +84,8 @@ TEST_P(StartLevelTest, SetsTheTargetTheLabelsAndTheBanner) {
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(banner.GetChild(i).gameObject().GetComponent<Text>()->text,
               std::string("Level ") + c.level);
+  EXPECT_EQ(game.engine().time().vSyncCount, 0);
+  EXPECT_EQ(game.engine().time().targetFrameRate, 240);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, StartLevelTest,
