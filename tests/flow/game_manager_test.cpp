@@ -43,7 +43,7 @@ int Count(const std::vector<std::string>& sounds, const std::string& path) {
 
 // ---- Start -------------------------------------------------------------------------------
 
-TEST(GameStartTest, WithoutASaveFileTheScenesValuesStand) {
+TEST(GameStartTest, WithoutASaveFileTheSceneValuesStand) {
   Game game(GameOptions{.levelNum = 0});
   game.Step();
   Level& level = *game.level();
@@ -99,7 +99,7 @@ TEST(GameStartTest, LevelOneHoldsTheBannerUntilTheInstructionsAreRead) {
   GameManager& gm = *game.manager();
   GameObject& banner = *gm.levelStartObj;
   EXPECT_EQ(banner.transform().localScale.x, 0.0f) << "grows in from nothing";
-  game.Step(17, kDt);  // 1/4 s of real time: fully grown
+  game.Step(17, kDt);  // 1/4 s of real time and a frame: fully grown
   EXPECT_EQ(banner.transform().localScale.x, 1.0f);
   game.Step(5 * 64, kDt);  // however long the instructions are read
   EXPECT_TRUE(banner.activeSelf());
