@@ -1,0 +1,218 @@
+// The sound manager: the clip cache, the music with its volume limits, one-shots over the
+// music at source volume x volume x factor, mute, the "111" log line, and the single instance.
+#include "audio/sound_manager.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/sound_global.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "support/game_fixture.h"
+#include "support/play.h"
+
+namespace cw {
+namespace {
+
+using Event = RecordingAudioDevice::Event;
+
+// One sound manager with its audio source on a bare engine, over a recording device and the
+// game's own clips.
+class SoundManagerTest : public ::testing::Test {
+ protected:
+  SoundManagerTest() {
+    log.echo = false;
+    GameObject& o = engine.Create("SoundManager");
+    source = &o.AddComponent<AudioSource>();
+    source->loop = true;
+    sound = &o.AddComponent<SoundManager>();
+  }
+
+  // The device events since the last call.
+  std::vector<Event> Take() {
+    std::vector<Event> out;
+    out.swap(device.events);
+    return out;
+  }
+  static std::vector<Event> Only(const std::vector<Event>& events, const std::string& what) {
+    std::vector<Event> out;
+    for (const Event& e : events)
+      if (e.what == what) out.push_back(e);
+    return out;
+  }
+
+  Log log;
+  RecordingAudioDevice device;
+  Audio audio{std::string(CW_SOURCE_DIR) + "/assets", &device};
+  Engine engine{EngineDef{.log = &log, .audio = &audio}};
+  AudioSource* source = nullptr;
+  SoundManager* sound = nullptr;
+};
+
+TEST_F(SoundManagerTest, APathIsLoadedOnceWhetherOrNotItHasAClip) {
+  struct {
+    const char* path;
+    bool found;
+  } cases[] = {{SoundGlobal::XiaoChu, true},
+               {"Music/NoSuchClip", false},
+               // Keys are compared exactly: another spelling is another entry.
+               {"Music/xiaochu", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    int loads = audio.loadCount();
+    for (int i = 0; i < 3; ++i) sound->PlaySound(c.path, 1, 3);
+    EXPECT_EQ(audio.loadCount(), loads + 1);
+    EXPECT_EQ(Only(Take(), "oneshot").size(), c.found ? 3u : 0u);
+  }
+  // The music goes through the same cache.
+  int loads = audio.loadCount();
+  sound->PlayBGM(SoundGlobal::XiaoChu, 1);
+  EXPECT_EQ(audio.loadCount(), loads);
+}
+
+TEST_F(SoundManagerTest, MusicVolumeIsLimitedToZeroToOne) {
+  const struct { float asked, set; } cases[] = {{1.7f, 1}, {-0.2f, 0}, {0.4f, 0.4f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    sound->PlayBGM(SoundGlobal::BGM, c.asked);
+    std::vector<Event> events = Take();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].what, "stop");
+    EXPECT_EQ(events[1].what, "volume");
+    EXPECT_EQ(events[1].value, c.set);
+    EXPECT_EQ(events[2].what, "play");
+    EXPECT_EQ(events[2].clip, SoundGlobal::BGM);
+    EXPECT_EQ(source->volume(), c.set);
+    EXPECT_TRUE(source->isPlaying());
+  }
+}
+
+TEST_F(SoundManagerTest, MusicWithoutAClipStopsTheOldMusicAndPlaysNothing) {
+  sound->PlayBGM(SoundGlobal::BGM, 1);
+  Take();
+  sound->PlayBGM("Music/NoSuchClip", 1);
+  std::vector<Event> events = Take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].what, "stop");
+  EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(SoundManagerTest, EveryMusicStartLogs111) {
+  sound->PlayBGM(SoundGlobal::BGM, 1);
+  sound->PlayBGM("Music/NoSuchClip", 1);
+  sound->PlayBGM(SoundGlobal::BGM, 0);
+  EXPECT_EQ(log.TakeCaptured(), (std::vector<std::string>{"111", "111", "111"}));
+}
+
+TEST_F(SoundManagerTest, EffectsSoundOverTheMusicAtSourceVolumeTimesVolumeTimesFactor) {
+  sound->PlayBGM(SoundGlobal::BGM, 0.5f);
+  Take();
+  sound->PlaySound(SoundGlobal::XiaoChu, 1, 3);
+  sound->PlaySound(SoundGlobal::AnNiu, 0.5f, 1);
+  std::vector<Event> events = Take();
+  // One-shots leave the music alone: no stop, no new clip.
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].what, "oneshot");
+  EXPECT_EQ(events[0].clip, SoundGlobal::XiaoChu);
+  EXPECT_EQ(events[0].value, 3.0f) << "scales above 1 are passed on as they are";
+  EXPECT_EQ(events[1].value, 0.5f);
+  EXPECT_EQ(source->volume(), 0.5f);
+  EXPECT_TRUE(source->isPlaying());
+  EXPECT_EQ(source->clip->path, SoundGlobal::BGM);
+  // Each request is noted as the game made it.
+  std::vector<Audio::Request> requests = audio.TakeRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].path, SoundGlobal::XiaoChu);
+  EXPECT_EQ(requests[0].volume, 1.0f);
+  EXPECT_EQ(requests[0].fixVolume, 3.0f);
+}
+
+TEST_F(SoundManagerTest, MuteSilencesMusicAndEffectsAtOnceAndNoMuteRestoresFullVolume) {
+  sound->PlayBGM(SoundGlobal::BGM, 1);
+  Take();
+  sound->Mute();
+  // A button after a mute: record volume 0, factor 1.
+  sound->PlaySound(SoundGlobal::AnNiu, 0, 1);
+  std::vector<Event> events = Take();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].what, "volume");
+  EXPECT_EQ(events[0].value, 0.0f);
+  EXPECT_EQ(events[1].what, "oneshot");
+  EXPECT_EQ(events[1].value, 0.0f);
+  EXPECT_TRUE(source->isPlaying()) << "muted, not stopped";
+  sound->NoMute();
+  EXPECT_EQ(source->volume(), 1.0f);
+}
+
+TEST_F(SoundManagerTest, RequestsReachTheManagerSetUpLastAndNothingWhenThereIsNone) {
+  GameObject& second = engine.Create("SecondSoundManager");
+  second.AddComponent<AudioSource>();
+  second.AddComponent<SoundManager>();
+  Take();
+  PlaySound(SoundGlobal::AnNiu, 1, 1);
+  std::vector<Event> events = Take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NE(events[0].source, 0);
+  sound->PlaySound(SoundGlobal::AnNiu, 1, 1);
+  EXPECT_NE(Take().at(0).source, events[0].source) << "each manager plays on its own source";
+
+  engine.Destroy(second);
+  engine.Destroy(sound->gameObject());
+  engine.Frame(1.0 / 60, InputFrame{});
+  audio.TakeRequests();
+  Take();
+  PlaySound(SoundGlobal::AnNiu, 1, 1);
+  EXPECT_TRUE(audio.TakeRequests().empty());
+  EXPECT_TRUE(Only(Take(), "oneshot").empty());
+}
+
+TEST(SoundInGameTest, TwoRowsOfOneLockPlayTheClearSoundTwiceTogether) {
+  testing::Game game(testing::GameOptions{.levelNum = 5});
+  game.spawner()->nextTetromino = 1;  // an O bar completes rows 0 and 1
+  game.Blocks(kPlaneN, {{0, 0}, {1, 0}, {4, 0}, {0, 1}, {1, 1}, {4, 1}});
+  game.Step();
+  ASSERT_TRUE(game.StepUntilPiece());
+  game.Key(Key::Down);
+  std::vector<Event> lockFrame;
+  for (int i = 0; i < 600 && game.piece(); ++i) {
+    game.backend().recording().events.clear();
+    game.Step();
+    lockFrame = game.backend().recording().events;
+  }
+  ASSERT_EQ(game.piece(), nullptr);
+  std::vector<float> clears;
+  for (const Event& e : lockFrame)
+    if (e.what == "oneshot" && e.clip == SoundGlobal::XiaoChu) clears.push_back(e.value);
+  EXPECT_EQ(clears, (std::vector<float>{3, 3}));
+  EXPECT_EQ(game.Well(kPlaneN).size(), 0u);
+}
+
+TEST(SoundInGameTest, EverySceneStartRestartsTheMusicAtTheRecordsVolume) {
+  testing::Game game(testing::GameOptions{.levelNum = 3, .volume = 0.5f});
+  auto musicStarts = [&game] {
+    std::vector<Event> plays;
+    for (const Event& e : game.backend().recording().events)
+      if (e.what == "play") plays.push_back(e);
+    game.backend().recording().events.clear();
+    int logged = 0;
+    for (const std::string& line : game.log().TakeCaptured()) logged += line == "111";
+    EXPECT_EQ(logged, static_cast<int>(plays.size()));
+    return plays;
+  };
+  game.Step();
+  std::vector<Event> plays = musicStarts();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].clip, SoundGlobal::BGM);
+  EXPECT_EQ(plays[0].value, 0.5f);
+  game.manager()->GameOver();
+  game.Click("Restart");
+  game.Step(3);
+  plays = musicStarts();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].clip, SoundGlobal::BGM);
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,333 @@
+// The save manager on disk: where the file goes, its exact bytes, atomic replacement, loading
+// what is present, files that cannot be read (kept aside), and the keep-alive components.
+// The record-stream codec itself is tested in save_format_test.cpp.
+#include "save/game_save_manager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/storage.h"
+#include "save/level.h"
+#include "save/save_format.h"
+#include "support/scenario.h"
+#include "support/temp_dir.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A progress record and its save manager on a bare engine whose data folder is a fresh one.
+class SaveManagerTest : public ::testing::Test {
+ protected:
+  SaveManagerTest() {
+    log.echo = false;
+    level = &engine.Create("Level").AddComponent<Level>();
+    Set(4, 2, 1, 1);
+    save = &engine.Create("GameSaveManager").AddComponent<GameSaveManager>();
+    save->level = level;
+  }
+
+  void Set(int levelNum, int boomNum, int boom2Num, float volume) {
+    level->levelNum = levelNum;
+    level->boomNum = boomNum;
+    level->boom2Num = boom2Num;
+    level->volume = volume;
+  }
+  void ExpectRecord(int levelNum, int boomNum, int boom2Num, float volume) {
+    EXPECT_EQ(level->levelNum, levelNum);
+    EXPECT_EQ(level->boomNum, boomNum);
+    EXPECT_EQ(level->boom2Num, boom2Num);
+    EXPECT_EQ(level->volume, volume);
+  }
+  std::string folder() const { return dir / "game_SaveData"; }
+  std::string file() const { return dir / "game_SaveData/inventory.txt"; }
+  void WriteFile(const std::string& bytes) {
+    fs::create_directories(folder());
+    ASSERT_TRUE(Storage::WriteFileAtomic(file(), bytes));
+  }
+
+  TempDir dir;
+  Log log;
+  Storage storage{dir.path()};
+  Engine engine{EngineDef{.log = &log, .storage = &storage}};
+  Level* level = nullptr;
+  GameSaveManager* save = nullptr;
+};
+
+TEST_F(SaveManagerTest, PathsAppendToTheDataFolder) {
+  EXPECT_EQ(save->SaveFolder(), dir.path() + "/game_SaveData");
+  EXPECT_EQ(save->SaveFile(), dir.path() + "/game_SaveData/inventory.txt");
+}
+
+TEST_F(SaveManagerTest, LoadWithoutAFileKeepsTheRecordAndCreatesNothing) {
+  save->LoadGame();
+  ExpectRecord(4, 2, 1, 1);
+  EXPECT_FALSE(fs::exists(folder()));
+  EXPECT_TRUE(log.captured().empty());
+}
+
+TEST_F(SaveManagerTest, FirstSaveCreatesTheFolderAndTheFileByteForByte) {
+  Set(2, 5, 3, 1);
+  save->SaveGame();
+  const std::string json = R"({"levelNum":2,"boomNum":5,"boom2Num":3,"volume":1.0})";
+  const std::string expected = Bytes({0x00,
+                                      0x01,
+                                      0x00,
+                                      0x00,
+                                      0x00,
+                                      0xFF,
+                                      0xFF,
+                                      0xFF,
+                                      0xFF,
+                                      0x01,
+                                      0x00,
+                                      0x00,
+                                      0x00,
+                                      0x00,
+                                      0x00,
+                                      0x00,
+                                      0x00,
+                                      0x06,
+                                      0x01,
+                                      0x00,
+                                      0x00,
+                                      0x00,
+                                      static_cast<int>(json.size())}) +
+                               json + Bytes({0x0B});
+  EXPECT_EQ(Storage::ReadFile(file()), expected);
+  EXPECT_EQ(Entries(folder()), (std::vector<std::string>{"inventory.txt"}));
+}
+
+TEST_F(SaveManagerTest, LoadReadsBackWhatWasSaved) {
+  Set(7, 0, 2, 0);
+  save->SaveGame();
+  Set(1, 1, 1, 1);
+  save->LoadGame();
+  ExpectRecord(7, 0, 2, 0);
+}
+
+TEST_F(SaveManagerTest, MembersMissingFromTheFileKeepTheirValues) {
+  // Another order, an unknown member, no "boom2Num".
+  WriteFile(EncodeRecordStream(R"({"volume":0,"coins":12,"levelNum":9,"boomNum":4})"));
+  save->LoadGame();
+  ExpectRecord(9, 4, 1, 0);
+}
+
+TEST_F(SaveManagerTest, SavesReplaceTheFileAndLeaveNoTemporaryFiles) {
+  save->SaveGame();
+  const std::string first = Storage::ReadFile(file()).value();
+  // A second name for the file as it is now: rewriting in place would change it too.
+  const std::string link = dir / "old-save";
+  fs::create_hard_link(file(), link);
+  for (int n = 5; n <= 7; ++n) {
+    Set(n, 5, 3, 1);
+    save->SaveGame();
+  }
+  EXPECT_EQ(Storage::ReadFile(link), first);
+  EXPECT_EQ(Storage::ReadFile(file()),
+            EncodeRecordStream(ProgressToJson(ProgressData{7, 5, 3, 1})));
+  EXPECT_EQ(Entries(folder()), (std::vector<std::string>{"inventory.txt"}));
+}
+
+TEST_F(SaveManagerTest, ASaveThatCannotBeWrittenIsLoggedAndChangesNothing) {
+  // A plain file where the save folder should be.
+  ASSERT_TRUE(Storage::WriteFileAtomic(folder(), "in the way"));
+  save->SaveGame();
+  EXPECT_EQ(Storage::ReadFile(folder()), "in the way");
+  ASSERT_EQ(log.captured().size(), 1u);
+  EXPECT_NE(log.captured()[0].find("not saved"), std::string::npos) << log.captured()[0];
+}
+
+// Save files that cannot be read: the record stays, the file is kept aside byte for byte and
+// left in place until the next save replaces it.
+struct BadFile {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string GoodStream() {
+  return EncodeRecordStream(ProgressToJson(ProgressData{9, 8, 7, 0}));
+}
+
+class UnreadableSaveTest : public SaveManagerTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(UnreadableSaveTest, LeavesTheRecordAndKeepsTheFileAside) {
+  const std::string& bytes = GetParam().bytes;
+  WriteFile(bytes);
+  save->LoadGame();
+  ExpectRecord(4, 2, 1, 1);
+  EXPECT_EQ(Storage::ReadFile(file() + ".unreadable", 1 << 20), bytes);
+  EXPECT_EQ(Storage::ReadFile(file(), 1 << 20), bytes) << "the file stays until the next save";
+  ASSERT_EQ(log.captured().size(), 1u);
+  EXPECT_NE(log.captured()[0].find(file()), std::string::npos) << log.captured()[0];
+
+  save->SaveGame();
+  Set(0, 0, 0, 0);
+  save->LoadGame();
+  ExpectRecord(4, 2, 1, 1);
+  EXPECT_EQ(Entries(folder()),
+            (std::vector<std::string>{"inventory.txt", "inventory.txt.unreadable"}));
+  EXPECT_EQ(Storage::ReadFile(file() + ".unreadable", 1 << 20), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableSaveTest,
+    ::testing::Values(BadFile{"Empty", ""}, BadFile{"CutShort", GoodStream().substr(0, 40)},
+                      BadFile{"NoMessageEnd", GoodStream().substr(0, GoodStream().size() - 1)},
+                      // A record of another type where the root string should be.
+                      BadFile{"OtherRecordType",
+                              [] {
+                                std::string s = GoodStream();
+                                s[17] = 0x0C;
+                                return s;
+                              }()},
+                      BadFile{"TextNotAnObject", EncodeRecordStream("[9,8,7]")},
+                      // Well-formed, but far larger than any save file of the game.
+                      BadFile{"Oversized",
+                              EncodeRecordStream(R"({"levelNum":9,"pad":")" +
+                                                 std::string(70 * 1024, 'x') + "\"}")}),
+    [](const ::testing::TestParamInfo<BadFile>& p) { return std::string(p.param.name); });
+
+// ---- Keep-alive components ------------------------------------------------------------------
+
+int LiveCount(const Engine& e, const std::string& name) {
+  int n = 0;
+  for (GameObject* o : e.Objects())
+    if (o->name() == name && !o->destroyPending()) ++n;
+  return n;
+}
+
+void Step(Engine& e) {
+  e.Frame(1.0 / 60, InputFrame{});
+}
+
+TEST(KeepAliveTest, PersistentObjectKeepsTheFirstCopyAndLaterOnesRemoveThemselves) {
+  Engine e;
+  e.RegisterScene(0, "scene", [](Engine& en) {
+    en.Create("Keeper").AddComponent<PersistentObject>();
+    en.Create("Plain");
+  });
+  e.LoadSceneNow(0);
+  Ref<GameObject> first = e.Find("Keeper");
+  for (int i = 0; i < 3; ++i) {
+    e.LoadSceneNow(0);
+    Step(e);
+  }
+  EXPECT_EQ(LiveCount(e, "Keeper"), 1);
+  EXPECT_EQ(e.Find("Keeper"), first.Get());
+  EXPECT_EQ(LiveCount(e, "Plain"), 1);
+
+  // Once the kept one is gone, the next copy takes its place.
+  e.Destroy(*first);
+  Step(e);
+  e.LoadSceneNow(0);
+  Ref<GameObject> second = e.Find("Keeper");
+  ASSERT_TRUE(second);
+  e.LoadSceneNow(0);
+  Step(e);
+  EXPECT_EQ(LiveCount(e, "Keeper"), 1);
+  EXPECT_EQ(e.Find("Keeper"), second.Get());
+}
+
+TEST(KeepAliveTest, SaveObjectKeepsEveryCopy) {
+  Engine e;
+  e.RegisterScene(0, "scene", [](Engine& en) { en.Create("Saved").AddComponent<SaveObject>(); });
+  for (int i = 0; i < 3; ++i) {
+    e.LoadSceneNow(0);
+    Step(e);
+  }
+  EXPECT_EQ(LiveCount(e, "Saved"), 3);
+}
+
+// ---- Across starts of the application -------------------------------------------------------
+
+TEST(SaveAcrossStartsTest, AMuteIsStillThereAtTheNextStart) {
+  TempDir dir;
+  auto first = testing::RunScenario(R"({"op":"progress","levelNum":2}
+{"op":"step"}
+{"op":"click","button":"Pause"}
+{"op":"step"}
+{"op":"click","button":"Settings"}
+{"op":"step"}
+{"op":"click","button":"Mute"}
+{"op":"step"}
+{"op":"dump"}
+)",
+                                    RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(first.dumps.size(), 1u);
+  EXPECT_EQ(first.dumps[0]["progress"]["volume"], 0.0);
+
+  auto second = testing::RunScenario("{\"op\":\"step\"}\n{\"op\":\"dump\"}\n",
+                                     RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(second.status, 0) << second.err;
+  ASSERT_EQ(second.dumps.size(), 1u);
+  const auto& d = second.dumps[0];
+  EXPECT_EQ(d["progress"]["volume"], 0.0);
+  EXPECT_EQ(d["progress"]["levelNum"], 2);
+  EXPECT_EQ(d["audio"]["music"]["volume"], 0.0);
+}
+
+TEST(SaveAcrossStartsTest, AnUnreadableFileLeavesTheScenesValuesUntilTheNextSave) {
+  TempDir dir;
+  const std::string file = dir / "game_SaveData/inventory.txt";
+  fs::create_directories(dir / "game_SaveData");
+  ASSERT_TRUE(Storage::WriteFileAtomic(file, "not a save file"));
+
+  auto first = testing::RunScenario("{\"op\":\"step\"}\n{\"op\":\"dump\"}\n",
+                                    RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const auto& d = first.dumps.at(0);
+  EXPECT_EQ(d["progress"],
+            (nlohmann::json{{"levelNum", 1}, {"boomNum", 5}, {"boom2Num", 3}, {"volume", 1.0}}));
+  EXPECT_EQ(d["panels"]["instructions"], true);
+  bool logged = false;
+  for (const auto& line : d["log"])
+    logged |= line.get<std::string>().find(file) != std::string::npos;
+  EXPECT_TRUE(logged) << d["log"].dump();
+  EXPECT_EQ(Storage::ReadFile(file), "not a save file");
+  EXPECT_EQ(Storage::ReadFile(file + ".unreadable"), "not a save file");
+
+  // The next save, a mute, writes a whole file again.
+  auto second = testing::RunScenario(R"({"op":"step"}
+{"op":"click","button":"Read"}
+{"op":"step"}
+{"op":"click","button":"Pause"}
+{"op":"step"}
+{"op":"click","button":"Settings"}
+{"op":"step"}
+{"op":"click","button":"Mute"}
+{"op":"step"}
+)",
+                                     RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Storage::ReadFile(file), EncodeRecordStream(ProgressToJson(ProgressData{1, 5, 3, 0})));
+}
+
+}  // namespace
+}  // namespace cw
