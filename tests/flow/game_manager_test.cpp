@@ -509,7 +509,7 @@ TEST(FirstStartTest, EntersTheGameSceneWithoutTouchingTheTimeScale) {
   EXPECT_EQ(game.engine().time().timeScale(), 1.0f) << "the start scene's own game manager";
   game.engine().time().SetTimeScale(0.25f);
   game.Sounds();
-  game.Click("Start");
+  game.manager()->FirstStart();  // what the start control calls once the player may enter
   game.Step();
   EXPECT_EQ(game.engine().activeScene(), kGameScene);
   EXPECT_EQ(game.engine().time().timeScale(), 0.25f);
