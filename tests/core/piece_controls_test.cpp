@@ -129,6 +129,40 @@ TEST_F(PieceControlsTest, LongDragMovesOneColumnPerThresholdWithTheNoteOfEachCol
   EXPECT_EQ(g.Sounds(), (std::vector<std::string>{"Music/So", "Music/Fa"}));
 }
 
+// A piece of one block can reach every column of the well.
+Prefab OneBlockTemplate() {
+  return Prefab{"Dot", [](Engine& e) -> GameObject& {
+                  GameObject& piece = e.Create("Dot");
+                  auto& tb = piece.AddComponent<TetrisBlock>();
+                  tb.fallTime = 0.4f;
+                  tb.lockDelay = 0.5f;
+                  MakeBlock(e, &piece.transform(), {0, 0, 0}, Color{});
+                  return piece;
+                }};
+}
+
+TEST(PieceNotesTest, EveryColumnHasItsNote) {
+  Game g;
+  g.spawner()->tetrominoes = {OneBlockTemplate()};
+  g.Step(2, kFrame);
+  ASSERT_EQ(g.piece()->gameObject().name(), "Dot");
+  g.Sounds();
+  auto drag = [&](float dx, int frames) {
+    g.TouchPhase(TouchPhase::Began, kX, kY);
+    g.Step(1, kFrame);
+    for (int i = 1; i <= frames; ++i) {
+      g.TouchPhase(TouchPhase::Moved, kX + dx * static_cast<float>(i), kY);
+      g.Step(1, kFrame);
+    }
+  };
+  drag(-(kW13 + 1), 3);  // two columns to the wall, then refused
+  EXPECT_EQ(g.piece()->target().x, 0);
+  drag(kW13 + 1, 5);  // four columns to the other wall, then refused
+  EXPECT_EQ(g.piece()->target().x, 4);
+  EXPECT_EQ(g.Sounds(), (std::vector<std::string>{"Music/So", "Music/Fa", "Music/So", "Music/La",
+                                                  "Music/Xi", "Music/Do"}));
+}
+
 TEST_F(PieceControlsTest, NotesGoWithTheEffectFactorTwoAndTheSavedVolume) {
   UseO();
   Drag(kW13 + 1, 0);
@@ -139,7 +173,12 @@ TEST_F(PieceControlsTest, NotesGoWithTheEffectFactorTwoAndTheSavedVolume) {
   EXPECT_EQ(requests[0].fixVolume, 2);
 }
 
-TEST_F(PieceControlsTest, MoveOutOfTheWellIsRefusedSilently) {
+TEST_F(PieceControlsTest, MovesOutOfTheWellAreRefusedSilently) {
+  // The I reaches column 4 from the start.
+  Drag(kW13 + 1, 0);
+  EXPECT_EQ(targetX(), 2);
+  EXPECT_TRUE(g.Sounds().empty());
+
   UseO();
   Drag(-kW13 - 1, 0);
   Drag(-kW13 - 1, 0);
@@ -147,12 +186,6 @@ TEST_F(PieceControlsTest, MoveOutOfTheWellIsRefusedSilently) {
   g.Sounds();
   Drag(-kW13 - 1, 0);
   EXPECT_EQ(targetX(), 0);
-  EXPECT_TRUE(g.Sounds().empty());
-}
-
-TEST_F(PieceControlsTest, IAtTheRightWallCannotMoveRight) {
-  Drag(kW13 + 1, 0);
-  EXPECT_EQ(targetX(), 2);
   EXPECT_TRUE(g.Sounds().empty());
 }
 
@@ -241,6 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuickTouchCase{"DownPastThePieceThreshold", 0, -kH13 - 1, false, true, 0, true},
         QuickTouchCase{"DownByTheHubThreshold", 0, -kH12, false, true, 0, true},
         QuickTouchCase{"DownPastTheHubThreshold", 0, -kH12 - 1, false, false, 0, true},
+        // |dx| == |dy| is no sideways swipe for either.
+        QuickTouchCase{"DiagonalUp", 100, 100, true, true, 0, false},
+        QuickTouchCase{"DiagonalDown", kH13 + 1, -kH13 - 1, false, true, 0, true},
         // W div 12 = 90: a sideways swipe up to it still lets the hub turn.
         QuickTouchCase{"SidewaysByTheHubThreshold", 90, 0, true, true, +1, false},
         QuickTouchCase{"SidewaysPastTheHubThreshold", 91, 0, true, false, +1, false},
@@ -276,6 +312,35 @@ TEST_P(TapLengthTest, TapsShorterThanAFifthOfASecondSpin) {
 
 INSTANTIATE_TEST_SUITE_P(PieceControls, TapLengthTest,
                          ::testing::Values(TapLength{0.19, true}, TapLength{0.2, false}));
+
+TEST_F(PieceControlsTest, EveryTouchStartsWithoutMovement) {
+  // A quick swipe down gives no spin reaction; a plain tap after it, without any move, does.
+  QuickSwipe(0, -kH12 - 50);
+  ASSERT_EQ(Count(g.Sounds(), kSpinSound), 0);
+  ASSERT_EQ(plane(), kPlaneN);
+  Touch(TouchPhase::Began, kX, kY);
+  Touch(TouchPhase::Ended, kX, kY);
+  EXPECT_EQ(Count(g.Sounds(), kSpinSound), 1);
+  EXPECT_EQ(plane(), kPlaneW);
+}
+
+TEST_F(PieceControlsTest, WhereATouchEndsIsNotLookedAt) {
+  // The movement is that of the last move; the finger lifts far below and to the side.
+  Touch(TouchPhase::Began, kX, kY);
+  Touch(TouchPhase::Moved, kX + 10, kY - 10);
+  Touch(TouchPhase::Ended, kX + 400, kY - 600);
+  EXPECT_EQ(Count(g.Sounds(), kSpinSound), 1);
+  EXPECT_EQ(plane(), kPlaneW);
+  EXPECT_EQ(targetX(), 2);
+  EXPECT_FALSE(InDropMode());
+}
+
+TEST_F(PieceControlsTest, CancelledTapCountsAsATap) {
+  Touch(TouchPhase::Began, kX, kY);
+  Touch(TouchPhase::Canceled, kX, kY);
+  EXPECT_EQ(Count(g.Sounds(), kSpinSound), 1);
+  EXPECT_EQ(plane(), kPlaneW);
+}
 
 TEST_F(PieceControlsTest, QWhileTheHubTurnsGivesTheSpinReactionButNoSecondTurn) {
   g.Key(Key::Q);
