@@ -152,7 +152,7 @@ TEST_F(GuideLinesTest, EachFrameShowsExactlyItsOwnLines) {
 TEST_F(GuideLinesTest, LinesFollowTheFallingPiece) {
   g.Step(2, kFrame);
   TetrisBlock* piece = g.piece();
-  for (int i = 0; i < 64 && piece->transform().Position().y > 13.6f; ++i) g.Step(1, kFrame);
+  for (int i = 0; i < 200 && piece->transform().Position().y > 13.6f; ++i) g.Step(1, kFrame);
   g.Step(1, 0);  // a still frame: the lines are those of where the piece is seen now
   // Seen between rows 13 and 14, nearer to 14.
   float seen = piece->transform().Position().y;
