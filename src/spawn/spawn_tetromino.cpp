@@ -81,11 +81,14 @@ void SpawnTetromino::Tick() {
 
 void SpawnTetromino::Spin() {
   static const int kNext[] = {0, 4, 1, 2, 3};  // plane -> plane after a turn
-  if (plane < 1 || plane > 4) return;
-  int next = kNext[plane];
-  if (Transform* old = CenterLine(plane)) old->gameObject().SetActive(false);
-  if (Transform* shown = CenterLine(next)) shown->gameObject().SetActive(true);
-  plane = next;
+  // A plane outside 1 to 4 (which play never gives) keeps its value and indicators; the hub
+  // still turns.
+  if (plane >= 1 && plane <= 4) {
+    int next = kNext[plane];
+    if (Transform* old = CenterLine(plane)) old->gameObject().SetActive(false);
+    if (Transform* shown = CenterLine(next)) shown->gameObject().SetActive(true);
+    plane = next;
+  }
   isSpinning = true;
   if (GameObject* hub = center.Get()) {
     Ref<SpawnTetromino> self = this;

@@ -184,9 +184,9 @@ TEST_F(HubRotationTest, TapThatBeganDuringATurnTurnsAgainAfterIt) {
   EXPECT_TRUE(spinning());
 }
 
-// DISABLED: a plane outside 1 to 4 should leave the plane and the indicators alone but still
-// turn the hub and set isSpinning until the turn completes; Spin() returns before doing either.
-TEST_F(HubRotationTest, DISABLED_TurnFromAnUnknownPlaneStillTurnsTheHub) {
+// A plane outside 1 to 4 (which play never gives) keeps the plane and the indicators, but the
+// hub still turns and isSpinning holds until the turn completes.
+TEST_F(HubRotationTest, TurnFromAnUnknownPlaneStillTurnsTheHub) {
   spawner().plane = 0;
   Q();
   EXPECT_EQ(plane(), 0);
