@@ -19,26 +19,41 @@ void BuildStartScene(Engine& e) {
   GameObject& canvas = ui::MakeCanvas(e, "StartCanvas");
   Transform& root = canvas.transform();
 
-  // A small cross of four wells behind the logo: the game's emblem.
-  GameObject& portal = ui::MakeRect(e, "Portal", root, {0.5f, 0.5f}, {0, 420}, {560, 560});
-  for (int i = 0; i < 4; ++i) {
-    GameObject& arm = ui::MakeRect(e, "PortalArm", portal.transform(), {0.5f, 0.5f}, {0, 0},
-                                   {110, 400});
-    arm.transform().localRotation = Quat::AngleAxis(90.0f * static_cast<float>(i), {0, 0, 1});
-    auto& img = arm.AddComponent<Image>();
+  // The game's emblem behind the logo: a small cross of four wells round the hub, a few blocks
+  // settled in each.
+  GameObject& portal = ui::MakeRect(e, "Portal", root, {0.5f, 0.5f}, {0, 470}, {560, 560});
+  portal.transform().localScale = {0.85f, 0.85f, 1};
+  auto part = [&](Vec2 at, Vec2 size, Color color, float corner) {
+    GameObject& o = ui::MakeRect(e, "PortalPart", portal.transform(), {0.5f, 0.5f}, at, size);
+    auto& img = o.AddComponent<Image>();
     img.sprite = Sprite::RoundRect;
-    img.cornerRadius = 24;
-    img.color = Color{1, 1, 1, 0.05f};
+    img.cornerRadius = corner;
+    img.color = color;
     img.raycastTarget = false;
-  }
+  };
   GameObject& glow = ui::MakeRect(e, "PortalGlow", portal.transform(), {0.5f, 0.5f}, {0, 0},
-                                  {420, 420});
+                                  {620, 620});
   auto& gi = glow.AddComponent<Image>();
   gi.sprite = Sprite::SoftCircle;
-  gi.color = theme::kAccent.WithAlpha(0.25f);
+  gi.color = theme::kAccent.WithAlpha(0.22f);
   gi.raycastTarget = false;
+  const Vec2 arms[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+  const Color blocks[4] = {theme::kPieceO, theme::kPieceT, theme::kPieceS, theme::kPieceL};
+  for (int i = 0; i < 4; ++i) {
+    Vec2 d = arms[i];
+    bool vertical = d.x == 0;
+    part({d.x * 172, d.y * 172}, vertical ? Vec2{116, 220} : Vec2{220, 116}, Color{1, 1, 1, 0.07f},
+         18);
+    // Two blocks at the foot of each arm, against the hub.
+    for (int k = 0; k < 2; ++k) {
+      float across = (k == 0 ? -19.0f : 19.0f);
+      Vec2 at = vertical ? Vec2{across, d.y * 84} : Vec2{d.x * 84, across};
+      part(at, {34, 34}, blocks[(i + k) % 4].WithAlpha(0.85f), 7);
+    }
+  }
+  part({0, 0}, {116, 116}, theme::Hex(0x2B3A66), 22);
 
-  GameObject& logo = ui::MakeRect(e, "Logo", root, {0.5f, 0.5f}, {0, 420}, {1000, 400});
+  GameObject& logo = ui::MakeRect(e, "Logo", root, {0.5f, 0.5f}, {0, 90}, {1000, 400});
   ui::MakeText(e, "LogoShadow", logo.transform(), {0.5f, 0.5f}, {8, -10}, {1000, 200},
                ui::TextDef{.text = "Crosswell", .size = 150, .bold = true,
                            .color = Color{0, 0, 0, 0.45f}});
@@ -59,7 +74,7 @@ void BuildStartScene(Engine& e) {
   };
 
   // The start control: enters the game when logged in, else logs in.
-  Button& start = ui::MakeButton(e, "Start", root, {0, -220}, {620, 170}, "", theme::kAccent,
+  Button& start = ui::MakeButton(e, "Start", root, {0, -300}, {620, 170}, "", theme::kAccent,
                                  call(&GameSDK::OnLoginButtonClick));
   start.gameObject().AddComponent<BreathingAnimation>().maxScaleIncrease = 0.06f;
   ui::MakeText(e, "Play", start.transform(), {0.5f, 0.5f}, {0, 0}, {620, 170},
@@ -67,7 +82,7 @@ void BuildStartScene(Engine& e) {
                            .color = theme::kBackgroundBottom});
 
   // Logged out: the prompt under the start control.
-  GameObject& prompt = ui::MakeRect(e, "LoginPrompt", root, {0.5f, 0.5f}, {0, -380}, {900, 60});
+  GameObject& prompt = ui::MakeRect(e, "LoginPrompt", root, {0.5f, 0.5f}, {0, -460}, {900, 60});
   auto& pt = prompt.AddComponent<Text>();
   pt.text = "Sign in with your store account to play";
   pt.fontSize = 36;
@@ -75,7 +90,7 @@ void BuildStartScene(Engine& e) {
   sdk.loginObj = &prompt;
 
   // Logged in: the indicator and the logout control.
-  GameObject& indicator = ui::MakeRect(e, "LoginState", root, {0.5f, 0.5f}, {0, -380}, {600, 60});
+  GameObject& indicator = ui::MakeRect(e, "LoginState", root, {0.5f, 0.5f}, {0, -460}, {600, 60});
   GameObject& dot = ui::MakeRect(e, "LoginDot", indicator.transform(), {0.5f, 0.5f}, {-170, 0},
                                  {26, 26});
   auto& di = dot.AddComponent<Image>();
@@ -85,7 +100,7 @@ void BuildStartScene(Engine& e) {
   ui::MakeText(e, "LoginStateText", indicator.transform(), {0.5f, 0.5f}, {20, 0}, {400, 60},
                ui::TextDef{.text = "Signed in", .size = 38, .bold = true});
   sdk.logState = &indicator;
-  Button& logout = ui::MakeButton(e, "Logout", root, {0, -520}, {360, 110}, "Sign out",
+  Button& logout = ui::MakeButton(e, "Logout", root, {0, -600}, {360, 110}, "Sign out",
                                   Color{1, 1, 1, 0.14f}, call(&GameSDK::OnLogoutButtonClick));
   sdk.logoutObj = &logout.gameObject();
 
