@@ -186,7 +186,7 @@ std::vector<DumpKey> GameDumpKeys(Engine& engine) {
       out.push_back({{"path", q.path}, {"volume", q.volume}, {"fixVolume", q.fixVolume}});
     return out;
   });
-  add("audio.music", [&engine]() -> json {
+  add("audio.music", []() -> json {
     SoundManager* sm = SoundManager::instance.Get();
     const AudioSource* src = sm ? sm->audioSource() : nullptr;
     if (!src) return nullptr;
