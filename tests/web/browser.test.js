@@ -25,6 +25,7 @@ const WAIT_MS = 15000;  // longest wait for a state; a wait never passes by runn
 
 let server, context, page, cdp, userDataDir, url;
 const figures = {};
+const pageErrors = [];
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -134,12 +135,15 @@ before(async () => {
     headless: true,
     chromiumSandbox: !root,  // Chromium will not start sandboxed as root
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--autoplay-policy=no-user-gesture-required'].concat(root ? ['--no-sandbox'] : []),
+           '--disable-background-networking', '--disable-component-update', '--disable-sync']
+              .concat(root ? ['--no-sandbox'] : []),
     ...PHONE,
   });
   page = context.pages()[0] || await context.newPage();
-  page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error') pageErrors.push(m.text());
+  });
   cdp = await context.newCDPSession(page);
 });
 
@@ -188,6 +192,16 @@ test('Play signs in on the store sheet and the game scene loads', async () => {
   assert.equal(s.timeScale, 0);
   await tapButton('Read');
   await waitForState('the game to run', (x) => !x.panels.instructions && x.timeScale === 1);
+});
+
+// Headless Chromium lets sound start without a gesture whatever its autoplay policy, so the
+// resume on the first touch that phones need is not seen here; the sound must run all the same.
+test('the sound runs and the music plays', async () => {
+  await page.waitForFunction(() => window.crosswell.audio() === 'running', null,
+                             {timeout: WAIT_MS});
+  const s = await state();
+  assert.equal(s.audio.music.clip, 'Music/BGM2');
+  assert.equal(s.audio.music.playing, true);
 });
 
 test('a tap turns the hub to the next well', async () => {
@@ -272,4 +286,24 @@ test('a reload keeps the level and the mute setting', async () => {
   assert.equal(s.progress.volume, 0, 'still muted after the reload');
   assert.equal(s.progress.levelNum, level, 'the saved level');
   assert.equal(s.audio.music.volume, 0, 'the music plays muted');
+});
+
+test('a mouse click presses buttons, as in a desktop browser', async () => {
+  await waitForState('the instructions', (s) => s.panels.instructions);
+  await page.waitForTimeout(1000);  // mouse events right after a touch are that touch's own
+  const read = await button('Read');
+  await page.mouse.click(read.x, read.y);
+  await waitForState('the game to run', (s) => !s.panels.instructions && s.timeScale === 1);
+});
+
+test('Escape pauses and resumes', async () => {
+  await page.keyboard.press('Escape');
+  await waitForState('the pause panel', (s) => s.panels.pause && s.timeScale === 0);
+  await page.waitForTimeout(500);
+  await page.keyboard.press('Escape');
+  await waitForState('the game to run again', (s) => !s.panels.pause && s.timeScale === 1);
+});
+
+test('the page reported no errors', () => {
+  assert.deepEqual(pageErrors, []);
 });

@@ -369,6 +369,7 @@ var CrosswellGlue = {
     guard.connect(CW.ctx.destination);
     CW.master = CW.ctx.createGain();
     CW.master.connect(guard);
+    Module['crosswellAudioState'] = function() { return CW.ctx.state; };
     // Browsers start the context suspended until the player touches, clicks or types.
     var unlock = function() {
       CW.gestured = true;
