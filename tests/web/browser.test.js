@@ -15,6 +15,7 @@ const zlib = require('node:zlib');
 
 const {chromium} = require('playwright-core');
 const {serve} = require('../../scripts/serve.js');
+const {decodePng} = require('./png.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const SITE = process.env.CW_WEB_SITE || path.join(ROOT, 'build', 'web', 'site');
@@ -91,12 +92,13 @@ const columns = (cells) => cells.map((c) => c[0]);
 const steerable = (s) => s.scene === 1 && s.piece && !s.game.gamePause && s.timeScale === 1 &&
                          !s.spawner.isSpinning && s.piece.speed < 40;
 
+// Takes a screenshot into artifacts/ and returns its pixels.
 async function screenshot(name) {
   fs.mkdirSync(ARTIFACTS, {recursive: true});
-  const file = path.join(ARTIFACTS, name);
-  await page.screenshot({path: file});
-  return file;
+  return decodePng(await page.screenshot({path: path.join(ARTIFACTS, name)}));
 }
+
+const near = (rgb, want, tolerance = 24) => rgb.every((v, i) => Math.abs(v - want[i]) <= tolerance);
 
 async function openPage() {
   const startedAt = Date.now();
@@ -176,7 +178,20 @@ test('the start scene draws on a sharp full-window canvas', async () => {
                    'the canvas has the window\'s size x devicePixelRatio');
   assert.equal(await page.evaluate(() => document.scrollingElement.scrollHeight), 844,
                'nothing scrolls');
-  await screenshot('web-start.png');
+  // What the player sees: the theme's background at the bottom, the Play button in the accent
+  // colour with its label drawn on it.
+  const shot = await screenshot('web-start.png');
+  assert.equal(shot.width, 780, 'the screenshot has device pixels');
+  assert.ok(near(shot.pixel(390, 1680), [0x0e, 0x15, 0x26]), `background ${shot.pixel(390, 1680)}`);
+  const play = await button('Start');
+  const px = (x, y) => shot.pixel(Math.round(x * 2), Math.round(y * 2));
+  const edge = px(play.x - play.width * 0.4, play.y);
+  assert.ok(near(edge, [0x56, 0xb4, 0xe9]), `the button's colour ${edge}`);
+  let label = 0;
+  for (let dx = -0.25; dx <= 0.25; dx += 0.01)
+    for (let dy = -0.2; dy <= 0.2; dy += 0.05)
+      if (px(play.x + dx * play.width, play.y + dy * play.height)[2] < 150) ++label;
+  assert.ok(label > 20, `the label "Play" is drawn on the button (${label} dark samples)`);
 });
 
 test('Play signs in on the store sheet and the game scene loads', async () => {
