@@ -37,7 +37,12 @@ function findChromium() {
   }
 }
 
-const state = () => page.evaluate(() => window.crosswell.state());
+const gameLog = [];  // the game's diagnostic log lines, as the debug hook hands them out
+async function state() {
+  const s = await page.evaluate(() => window.crosswell.state());
+  if (s && s.log) gameLog.push(...s.log);
+  return s;
+}
 
 // Polls the game's state until `predicate` holds; fails with the last state otherwise.
 async function waitForState(what, predicate) {
@@ -319,6 +324,7 @@ test('Escape pauses and resumes', async () => {
   await waitForState('the game to run again', (s) => !s.panels.pause && s.timeScale === 1);
 });
 
-test('the page reported no errors', () => {
+test('the page reported no errors, and every save was written', () => {
   assert.deepEqual(pageErrors, []);
+  assert.deepEqual(gameLog.filter((line) => /not saved|cannot|unreadable/.test(line)), []);
 });
