@@ -1,8 +1,9 @@
 // Browser tests of the web page: Debian's Chromium (found on PATH) driven by playwright-core in
 // a phone context, against the built site (build/web/site) served on 127.0.0.1. The game's state
 // is read through the page's debug hook (window.crosswell, docs/web.md); taps and swipes are
-// real touch events. Figures (page size, time to the first frame, frame rate) are printed and kept in
-// artifacts/web-figures.json, never asserted. Run: node tests/web/browser.test.js (./test does, after building the web preset).
+// real touch events. Figures (page size, time to the first frame, frame rate) are printed and
+// kept in artifacts/web-figures.json, never asserted.
+// Run: node tests/web/browser.test.js (./test does, after building the web preset).
 'use strict';
 
 const assert = require('node:assert/strict');

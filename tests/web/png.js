@@ -54,7 +54,8 @@ function decodePng(buffer) {
     }
     [prev, row] = [row, prev];
   }
-  return {width, height, pixel: (x, y) => Array.from(out.subarray((y * width + x) * 4, (y * width + x) * 4 + 3))};
+  const pixel = (x, y) => Array.from(out.subarray((y * width + x) * 4, (y * width + x) * 4 + 3));
+  return {width, height, pixel};  // pixel(x, y): [r, g, b]
 }
 
 module.exports = {decodePng};

@@ -48,7 +48,8 @@ var CrosswellGlue = {
                   premultipliedAlpha: true, preserveDrawingBuffer: false};
       var gl = CW.canvas.getContext('webgl2', opts);
       if (!gl) {
-        gl = CW.canvas.getContext('webgl', opts) || CW.canvas.getContext('experimental-webgl', opts);
+        gl = CW.canvas.getContext('webgl', opts) ||
+             CW.canvas.getContext('experimental-webgl', opts);
         if (!gl || !gl.getExtension('OES_element_index_uint')) return false;
       }
       CW.gl = gl;
@@ -60,7 +61,8 @@ var CrosswellGlue = {
           '  vUv = aUv; vColor = vec4(aColor.rgb * aColor.a, aColor.a);\n' +
           '}\n');
       var fs = CW.compile(gl, gl.FRAGMENT_SHADER,
-          'precision mediump float; uniform sampler2D uTex; varying vec2 vUv; varying vec4 vColor;\n' +
+          'precision mediump float;\n' +
+          'uniform sampler2D uTex; varying vec2 vUv; varying vec4 vColor;\n' +
           'void main() { gl_FragColor = texture2D(uTex, vUv) * vColor; }\n');
       if (!vs || !fs) return false;
       var p = gl.createProgram();
@@ -307,7 +309,8 @@ var CrosswellGlue = {
     CW.pointAt(1);
     gl.bufferData(gl.ARRAY_BUFFER, HEAPU8.subarray(vertices, vertices + vertexBytes),
                   gl.STREAM_DRAW);
-    gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, HEAPU32.subarray(indices >> 2, (indices >> 2) + indexCount),
+    var first = indices >> 2;
+    gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, HEAPU32.subarray(first, first + indexCount),
                   gl.STREAM_DRAW);
   },
 
