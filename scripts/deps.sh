@@ -19,10 +19,20 @@ for group in "$@"; do
   esac
 done
 
+# Node.js installed from elsewhere brings its own npm (and conflicts with Debian's): a command
+# already on PATH counts as its package.
+provided() {
+  case "$1" in
+    nodejs) command -v node >/dev/null ;;
+    npm) command -v npm >/dev/null ;;
+    *) return 1 ;;
+  esac
+}
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$p")
+  [ "$status" = "installed" ] || provided "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -5,16 +5,11 @@
 #include <iostream>
 #include <memory>
 
-#include "account/game_sdk.h"
 #include "account/local_store.h"
+#include "app/game_dump.h"
 #include "app/runner.h"
-#include "audio/sound_manager.h"
 #include "core/tetris_block.h"
-#include "flow/game_manager.h"
-#include "fx/line_parent.h"
-#include "platform/audio.h"
 #include "platform/storage.h"
-#include "rules/button_boom.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
 #include "save/save_format.h"
@@ -39,50 +34,10 @@ int ParseWell(const json& line) {
   throw ScenarioError("unknown well \"" + w + "\" (known: E, S, W, N)");
 }
 
-json Vec(Vec3 v) { return json::array({v.x, v.y, v.z}); }
-
 template <class T>
 T* Find(Engine& e, const char* name) {
   GameObject* o = e.Find(name);
   return o ? o->GetComponent<T>() : nullptr;
-}
-
-GameObject* FallingPiece(Engine& e) {
-  for (GameObject* o : e.FindWithTag("Block"))
-    if (auto* tb = o->GetComponent<TetrisBlock>(); tb && tb->enabled) return o;
-  return nullptr;
-}
-
-json Cells(const Transform& piece) {
-  json cells = json::array();
-  for (const Transform* b : piece.Children()) {
-    Vec3 p = b->Position();
-    cells.push_back({RoundToInt(p.x), RoundToInt(p.y)});
-  }
-  return cells;
-}
-
-json WellCells(int plane) {
-  json cells = json::array();
-  const auto& grid = TetrisBlock::GetGrid(plane);
-  for (int r = 0; r < TetrisBlock::height; ++r)
-    for (int c = 0; c < TetrisBlock::width; ++c)
-      if (grid[static_cast<size_t>(c)][static_cast<size_t>(r)]) cells.push_back({c, r});
-  return cells;
-}
-
-std::string TextOf(const Ref<Text>& t) { return t ? t->text : std::string(); }
-std::string TextOf(const Ref<TextMesh>& t) { return t ? t->text : std::string(); }
-bool Shown(const Ref<GameObject>& o) { return o && o->activeSelf(); }
-
-// The names of the piece templates, in the spawner's order.
-const std::vector<std::string>& TemplateNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const Prefab& p : PieceTemplates()) out.push_back(p.name);
-    return out;
-  }();
-  return names;
 }
 
 }  // namespace
@@ -122,15 +77,6 @@ void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
       p.delay = static_cast<float>(d);
     }
   });
-  runner.AddDumpKey("account", [&engine]() -> json {
-    auto* sdk = engine.FindComponent<GameSDK>();
-    if (!sdk) return nullptr;
-    bool loggedIn = sdk->logState && sdk->logState->activeSelf();
-    return {{"state", loggedIn ? "loggedIn" : "loggedOut"},
-            {"ageRange", sdk->ageRange()},
-            {"time", sdk->time()},
-            {"panelNo18", sdk->No18Panel && sdk->No18Panel->activeSelf()}};
-  });
 
   // ---- pieces: the spawner's next random choices -----------------------------------------
   auto pending = std::make_shared<std::deque<int>>();
@@ -147,7 +93,7 @@ void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
   runner.AddOp("pieces", false, [pending, flushPieces](const json& line) {
     const json& seq = ScenarioRunner::Required(line, "sequence");
     if (!seq.is_array()) throw ScenarioError("field \"sequence\" must be an array of names");
-    const auto& names = TemplateNames();
+    const auto& names = PieceTemplateNames();
     for (const json& item : seq) {
       if (!item.is_string()) throw ScenarioError("\"sequence\" holds only template names");
       auto it = std::find(names.begin(), names.end(), item.get<std::string>());
@@ -224,144 +170,8 @@ void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
       throw ScenarioError("cannot write the save file: " + error);
   });
 
-  // ---- Dump keys -------------------------------------------------------------------------
-  runner.AddDumpKey("spawner", [&engine]() -> json {
-    auto* s = engine.FindComponent<SpawnTetromino>();
-    if (!s) return nullptr;
-    float angle = 0;
-    if (GameObject* hub = s->center.Get()) angle = hub->transform().EulerAngles().z;
-    const auto& names = TemplateNames();
-    std::string next = s->nextTetromino >= 0 && s->nextTetromino < static_cast<int>(names.size())
-                           ? names[static_cast<size_t>(s->nextTetromino)]
-                           : "";
-    return {{"plane", s->plane},
-            {"isSpinning", s->isSpinning},
-            {"hubAngle", angle},
-            {"nextTetromino", next}};
-  });
-  runner.AddDumpKey("piece", [&engine]() -> json {
-    GameObject* o = FallingPiece(engine);
-    if (!o) return nullptr;
-    auto* tb = o->GetComponent<TetrisBlock>();
-    bool trails = false;
-    for (Transform* b : o->transform().Children())
-      if (auto* t = b->gameObject().GetComponent<TrailRenderer>(); t && t->enabled) trails = true;
-    Vec3 target = tb->target();
-    return {{"template", o->name()},
-            {"cells", Cells(o->transform())},
-            {"target", json::array({target.x, target.y})},
-            {"position", Vec(o->transform().Position())},
-            {"fallTime", tb->fallTime},
-            {"speed", tb->speed},
-            {"lockDelay", tb->lockDelay},
-            {"lockTimer", tb->lockTimer},
-            {"landed",
-             {{"E", tb->isLockingE}, {"S", tb->isLockingS}, {"W", tb->isLockingW},
-              {"N", tb->isLockingN}}},
-            {"tag", o->tag()},
-            {"trails", trails}};
-  });
-  runner.AddDumpKey("preview", [&engine]() -> json {
-    auto* s = engine.FindComponent<SpawnTetromino>();
-    GameObject* p = s ? s->newTetrominoInstance.Get() : nullptr;
-    if (!p || p->destroyPending()) return nullptr;
-    return {{"template", p->name()},
-            {"position", Vec(p->transform().Position())},
-            {"scale", p->transform().localScale.x}};
-  });
-  runner.AddDumpKey("wells", [&engine]() -> json {
-    if (!engine.Find("Center")) return nullptr;
-    return {{"E", WellCells(kPlaneE)},
-            {"S", WellCells(kPlaneS)},
-            {"W", WellCells(kPlaneW)},
-            {"N", WellCells(kPlaneN)}};
-  });
-  runner.AddDumpKey("guideLines", [&engine]() -> json {
-    json out = json::array();
-    if (auto* lp = Find<LineParent>(engine, "LineParent"))
-      for (const auto& l : lp->lines())
-        if (const LineRenderer* line = l.Get())
-          out.push_back({RoundToInt(line->points[0].x), RoundToInt(line->points[0].y)});
-    return out;
-  });
-  runner.AddDumpKey("camera", [&engine]() -> json {
-    const Camera* cam = engine.MainCamera();
-    if (!cam) return nullptr;
-    return {{"position", Vec(cam->transform().Position())},
-            {"shaking", engine.tweens().IsTweening(cam->gameObject(), Tween::Kind::Shake)}};
-  });
-  runner.AddDumpKey("audio.sounds", [&engine]() -> json {
-    json out = json::array();
-    for (const Audio::Request& q : engine.audio().TakeRequests())
-      out.push_back({{"path", q.path}, {"volume", q.volume}, {"fixVolume", q.fixVolume}});
-    return out;
-  });
-  runner.AddDumpKey("audio.music", [&engine]() -> json {
-    SoundManager* sm = SoundManager::instance.Get();
-    const AudioSource* src = sm ? sm->audioSource() : nullptr;
-    if (!src) return nullptr;
-    return {{"clip", src->clip ? json(src->clip->path) : json(nullptr)},
-            {"playing", src->isPlaying()},
-            {"volume", src->volume()}};
-  });
-  runner.AddDumpKey("game", [&engine]() -> json {
-    auto* gm = Find<GameManager>(engine, "GameManager");
-    if (!gm) return nullptr;
-    return {{"score", gm->score},
-            {"levelScore", gm->levelScore},
-            {"residualScore", gm->residualScore},
-            {"combo", gm->combo},
-            {"coefficients",
-             {{"E", gm->scoreCoefficientE}, {"S", gm->scoreCoefficientS},
-              {"W", gm->scoreCoefficientW}, {"N", gm->scoreCoefficientN}}},
-            {"gamePause", gm->gamePause},
-            {"levelNum", gm->levelNum}};
-  });
-  runner.AddDumpKey("hud", [&engine]() -> json {
-    auto* gm = Find<GameManager>(engine, "GameManager");
-    if (!gm || !gm->levelText) return nullptr;
-    std::string praise;
-    if (GameObject* p = gm->getScore00.Get())
-      if (auto* t = p->GetComponent<Text>()) praise = t->text;
-    return {{"level", TextOf(gm->levelText)},
-            {"levelNext", TextOf(gm->levelNextText)},
-            {"residualScore", TextOf(gm->residualScoreText)},
-            {"comboShown", gm->nxText && gm->nxText->enabled},
-            {"nx", TextOf(gm->nxText)},
-            {"coefficients",
-             {{"E", TextOf(gm->scoreCoefficientEText)},
-              {"S", TextOf(gm->scoreCoefficientSText)},
-              {"W", TextOf(gm->scoreCoefficientWText)},
-              {"N", TextOf(gm->scoreCoefficientNText)}}},
-            {"praise", praise},
-            {"scoreFill", gm->ScoreLine ? gm->ScoreLine->fillAmount : 0.0f}};
-  });
-  runner.AddDumpKey("panels", [&engine]() -> json {
-    auto* gm = Find<GameManager>(engine, "GameManager");
-    if (!gm) return nullptr;
-    return {{"background", Shown(gm->backGroundObj)},
-            {"gameOver", Shown(gm->gameOverObj)},
-            {"win", Shown(gm->gameWinObj)},
-            {"pause", Shown(gm->gamePauseObj)},
-            {"settings", Shown(gm->gameSettingObj)},
-            {"instructions", Shown(gm->shuoMingShuObj)},
-            {"instructions2", Shown(gm->shuoMingShuObj2)},
-            {"levelBanner", Shown(gm->levelStartObj)},
-            {"praise", Shown(gm->getScore00)}};
-  });
-  runner.AddDumpKey("bombs", [&engine]() -> json {
-    auto* bombs = engine.FindComponent<ButtonBoom>();
-    if (!bombs) return nullptr;
-    return {{"boomText", TextOf(bombs->boomText)}, {"boom2Text", TextOf(bombs->boom2Text)}};
-  });
-  runner.AddDumpKey("progress", [&engine]() -> json {
-    auto* level = Find<Level>(engine, "Level");
-    if (!level) return nullptr;
-    return {{"levelNum", level->levelNum},
-            {"boomNum", level->boomNum},
-            {"boom2Num", level->boom2Num},
-            {"volume", level->volume}};
-  });
+  // ---- Dump keys: the game's state (game_dump.h) -----------------------------------------
+  for (DumpKey& k : GameDumpKeys(engine)) runner.AddDumpKey(std::move(k.key), std::move(k.value));
 }
 
 int RunScenarioFile(const RunnerOptions& options, std::ostream& out, std::ostream& err) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/game_dump.h"
 #include "platform/audio.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/png_writer.h"
@@ -232,21 +233,8 @@ void ScenarioRunner::AddEngineOps() {
 }
 
 json ScenarioRunner::Dump() {
-  const Time& t = engine_->time();
-  json d = json::object();
-  d["frame"] = t.frameCount();
-  d["time"] = t.time();
-  d["realtime"] = t.realtimeSinceStartup();
-  d["timeScale"] = t.timeScale();
-  d["scene"] = engine_->activeScene();
-  for (auto& [key, value] : dumpKeys_) {
-    // "a.b" keys fill a member of an object key.
-    auto dot = key.find('.');
-    if (dot == std::string::npos)
-      d[key] = value();
-    else
-      d[key.substr(0, dot)][key.substr(dot + 1)] = value();
-  }
+  json d = EngineDump(*engine_);
+  for (auto& [key, value] : dumpKeys_) AddDumpValue(d, key, value());
   d["log"] = log_->TakeCaptured();
   return d;
 }

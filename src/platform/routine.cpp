@@ -8,15 +8,16 @@
 
 namespace cw {
 
-co::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+void Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
   promise_type& p = h.promise();
+  if (!p.state) return;
   if (p.continuation) {
     // Hand over to the routine that awaited this one; it goes on in this same step.
-    if (p.state) p.state->innermost = p.continuation;
-    return p.continuation;
+    p.state->innermost = p.continuation;
+    p.state->handOver = true;
+    return;
   }
-  if (p.state) p.state->done = true;
-  return co::noop_coroutine();
+  p.state->done = true;
 }
 
 void Routine::promise_type::unhandled_exception() {
@@ -24,12 +25,19 @@ void Routine::promise_type::unhandled_exception() {
   std::terminate();
 }
 
-co::coroutine_handle<> Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
+bool Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
   promise_type& cp = child.handle_.promise();
   cp.state = parent.promise().state;
   cp.continuation = parent;
   if (cp.state) cp.state->innermost = child.handle_;
-  return child.handle_;
+  child.handle_.resume();
+  if (!child.handle_.done()) return true;
+  // It ended within its first step: the parent goes on now, without a hand-over.
+  if (cp.state) {
+    cp.state->innermost = parent;
+    cp.state->handOver = false;
+  }
+  return false;
 }
 
 void detail::WaitAwaiter::await_suspend(Routine::Handle h) noexcept {
@@ -61,13 +69,21 @@ void Routines::Start(Routine routine, Ref<GameObject> owner) {
   // Keep the entry before the first step, so that the routine may start others.
   entries_.push_back(std::move(entry));
   Entry* self = entries_.back().get();
-  state.innermost.resume();
+  Resume(state);
   if (state.done) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
       if (it->get() == self) {
         entries_.erase(it);
         break;
       }
+  }
+}
+
+void Routines::Resume(RoutineState& s) {
+  s.innermost.resume();
+  while (s.handOver && !s.done) {
+    s.handOver = false;
+    s.innermost.resume();
   }
 }
 
@@ -99,7 +115,7 @@ void Routines::Step() {
     if (!Ready(s)) continue;
     s.wait = RoutineState::Wait::None;
     s.condition = nullptr;
-    s.innermost.resume();
+    Resume(s);
   }
   std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) {
     return e->state->done || !e->owner;

@@ -28,6 +28,10 @@ struct RoutineState {
   double until = 0;       // clock value that ends a timed wait
   std::function<bool()> condition;
   bool done = false;
+  // A routine that ended handed over to the one that awaited it: resume `innermost` at once.
+  // The stepper does this in a loop rather than by symmetric transfer, which on WebAssembly
+  // would need tail calls that not every browser has.
+  bool handOver = false;
 };
 
 class [[nodiscard]] Routine {
@@ -37,7 +41,7 @@ class [[nodiscard]] Routine {
 
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
-    co::coroutine_handle<> await_suspend(Handle h) noexcept;
+    void await_suspend(Handle h) noexcept;
     void await_resume() noexcept {}
   };
 
@@ -82,7 +86,8 @@ class [[nodiscard]] Routine {
 struct Routine::ChildAwaiter {
   Routine child;
   bool await_ready() noexcept { return !child.handle_ || child.handle_.done(); }
-  co::coroutine_handle<> await_suspend(Handle parent) noexcept;
+  // Runs the child's first step; false (the parent goes on at once) when that ended it.
+  bool await_suspend(Handle parent) noexcept;
   void await_resume() noexcept {}
 };
 
@@ -143,6 +148,8 @@ class Routines {
     Ref<GameObject> owner;
   };
   bool Ready(const RoutineState& s) const;
+  // Resumes the innermost coroutine, then each one that an ending routine handed over to.
+  static void Resume(RoutineState& s);
 
   const Time& time_;
   std::vector<std::unique_ptr<Entry>> entries_;

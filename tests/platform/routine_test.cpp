@@ -147,6 +147,42 @@ TEST(RoutineTest, AwaitingAnotherRoutineStartsItAtOnceAndGoesOnWhenItEnds) {
   EXPECT_EQ(e.routines().count(), 0u);
 }
 
+Routine Leaf(std::vector<std::string>* journal, bool waits) {
+  journal->push_back("leaf");
+  if (waits) co_await NextFrame();
+  journal->push_back("leaf end");
+}
+
+Routine Middle(std::vector<std::string>* journal) {
+  co_await Leaf(journal, false);  // ends within its first step
+  co_await Leaf(journal, true);
+  co_await Leaf(journal, false);
+  journal->push_back("middle end");
+}
+
+Routine Outer(std::vector<std::string>* journal) {
+  co_await Middle(journal);
+  journal->push_back("outer after middle");
+  co_await NextFrame();
+  journal->push_back("outer end");
+}
+
+TEST(RoutineTest, EndingRoutinesHandOverThroughEveryLevelInTheSameStep) {
+  Engine e;
+  auto& owner = e.Create("O").AddComponent<Owner>();
+  std::vector<std::string> journal;
+  owner.StartRoutine(Outer(&journal));
+  EXPECT_EQ(journal, (std::vector<std::string>{"leaf", "leaf end", "leaf"}));
+  journal.clear();
+  Step(e);
+  EXPECT_EQ(journal, (std::vector<std::string>{"leaf end", "leaf", "leaf end", "middle end",
+                                               "outer after middle"}));
+  EXPECT_EQ(e.routines().count(), 1u);
+  Step(e);
+  EXPECT_EQ(journal.back(), "outer end");
+  EXPECT_EQ(e.routines().count(), 0u);
+}
+
 Routine Immediate(int* steps) {
   ++*steps;
   co_return;

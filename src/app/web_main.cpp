@@ -1,0 +1,139 @@
+// Crosswell in the browser: loads the persistent folder, then wires the engine as the desktop
+// does (local store with its sign-in sheet, the start scene first) on the web backend and runs
+// it on the page's animation frames. Also the page's debug hook, which reads the game's state.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <emscripten/emscripten.h>
+#include <nlohmann/json.hpp>
+
+#include "account/local_store.h"
+#include "app/game_dump.h"
+#include "platform/audio.h"
+#include "platform/backend/web_backend.h"
+#include "platform/backend/web_storage.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/storage.h"
+#include "platform/ui.h"
+#include "scenes/scenes.h"
+
+namespace cw {
+namespace {
+
+constexpr const char* kDataDir = "/persistent";  // IDBFS: progress and preferences
+constexpr const char* kAssetsDir = "/assets";    // preloaded with the page (index.data)
+
+EM_JS(void, ShowFailure, (const char* message), {
+  if (Module['onFailure']) Module['onFailure'](UTF8ToString(message));
+});
+
+// Everything the page runs; made once the persistent folder has loaded, kept until it closes.
+struct WebGame {
+  Log log;
+  std::unique_ptr<WebBackend> backend;
+  std::unique_ptr<Audio> audio;
+  std::unique_ptr<Storage> storage;
+  std::unique_ptr<Prefs> prefs;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<LocalStore> store;
+  std::vector<DumpKey> dumpKeys;
+  std::string answer;  // the debug hook's last answer, valid until its next call
+};
+
+WebGame* game = nullptr;
+
+void Start() {
+  std::string error;
+  auto backend = WebBackend::Create(&error);
+  if (!backend) {
+    ShowFailure(("Crosswell cannot run here: " + error + ".").c_str());
+    return;
+  }
+  auto g = std::make_unique<WebGame>();
+  g->backend = std::move(backend);
+  g->audio = std::make_unique<Audio>(kAssetsDir, g->backend->audio());
+  g->storage = std::make_unique<Storage>(kDataDir);
+  PersistWrites(*g->storage);
+  g->prefs = std::make_unique<Prefs>(*g->storage, &g->log);
+  auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  g->engine = std::make_unique<Engine>(EngineDef{.seed = seed,
+                                                 .log = &g->log,
+                                                 .audio = g->audio.get(),
+                                                 .storage = g->storage.get(),
+                                                 .prefs = g->prefs.get()});
+  // The screen size is known before the first scene lays itself out.
+  InputFrame first;
+  first.screenWidth = g->backend->outputWidth();
+  first.screenHeight = g->backend->outputHeight();
+  g->engine->input().Begin(first);
+  // No store in the browser: the local store signs the player in on a sheet of its own.
+  g->store = std::make_unique<LocalStore>(/*interactive=*/true);
+  g->store->Attach(*g->engine);
+  SetStorePlatform(g->store.get());
+  RegisterScenes(*g->engine);
+  g->engine->LoadSceneNow(kStartScene);
+  g->dumpKeys = GameDumpKeys(*g->engine);
+  game = g.release();
+  game->backend->Run(*game->engine);
+}
+
+// The screen rectangle of a shown button in CSS pixels, or null.
+nlohmann::json ButtonRect(const std::string& name) {
+  Engine& e = *game->engine;
+  Button* button = e.FindButton(name);
+  if (!button) return nullptr;
+  int w = game->backend->outputWidth(), h = game->backend->outputHeight();
+  for (const UIElement& el : LayoutUI(e, w, h)) {
+    if (el.object != &button->gameObject()) continue;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (float sx : {-0.5f, 0.5f})
+      for (float sy : {-0.5f, 0.5f}) {
+        Vec2 p = el.toScreen.Apply({sx * el.size.x, sy * el.size.y});
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+      }
+    double r = game->backend->pixelRatio();
+    return {{"x", (minX + maxX) / 2 / r},
+            {"y", (minY + maxY) / 2 / r},
+            {"width", (maxX - minX) / r},
+            {"height", (maxY - minY) / r}};
+  }
+  return nullptr;
+}
+
+}  // namespace
+}  // namespace cw
+
+// The debug hook: the scenario runner's dump of the current state as JSON text (null before
+// the game has started). Reading it hands out the sound requests since the previous read.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_state() {
+  using cw::game;
+  if (!game) return "null";
+  nlohmann::json d = cw::EngineDump(*game->engine);
+  for (auto& [key, value] : game->dumpKeys) cw::AddDumpValue(d, key, value());
+  d["log"] = game->log.TakeCaptured();
+  d["screen"] = {{"width", game->backend->outputWidth()},
+                 {"height", game->backend->outputHeight()},
+                 {"pixelRatio", game->backend->pixelRatio()}};
+  game->answer = d.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return game->answer.c_str();
+}
+
+// Where the shown button `name` is (as clicks by name find it), in CSS pixels: its centre x, y
+// and its width and height, as JSON; null when it is not shown.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_button(const char* name) {
+  using cw::game;
+  if (!game) return "null";
+  game->answer = cw::ButtonRect(name).dump();
+  return game->answer.c_str();
+}
+
+int main() {
+  cw::MountPersistentFolder(cw::kDataDir, cw::Start);
+  return 0;
+}

@@ -1,0 +1,71 @@
+// The web page's backend: the frame loop on the browser's animation frames, touch, mouse and
+// keys from emscripten's html5.h, the page's visibility as focus, a full-window canvas kept at
+// its CSS size x devicePixelRatio and drawn through WebGL, and Web Audio for sound. The page
+// itself (shell, loading, the persistent folder) belongs to the caller.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backend/backend.h"
+#include "platform/backend/web_audio.h"
+#include "platform/backend/web_draw.h"
+#include "platform/backend/web_input.h"
+
+namespace cw {
+
+class Engine;
+
+class WebBackend : public Backend {
+ public:
+  // Listens on the canvas `#canvas`, which is expected to fill the window from its top left
+  // corner. nullptr with `error` set when the browser has no WebGL.
+  static std::unique_ptr<WebBackend> Create(std::string* error = nullptr);
+  ~WebBackend() override;
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
+
+  // The real seconds of the frame now starting, as the animation frames measured them (at
+  // most 0.25; 1/60 for the first). The browser paces frames; Time's wishes do not apply.
+  double BeginFrame(const Time& time) override;
+  void PollInput(InputFrame& frame) override;
+  bool WantsDrawList() const override { return true; }
+  void Present(const DrawList& list) override;
+  AudioDevice* audio() override { return &audio_; }
+
+  // Runs `engine`, one frame per animation frame, from now on (returns at once; the engine
+  // must outlive the page).
+  void Run(Engine& engine);
+
+  int outputWidth() const { return outputW_; }  // canvas pixels
+  int outputHeight() const { return outputH_; }
+  double pixelRatio() const { return ratio_; }  // canvas pixels per CSS pixel
+
+  // Input handlers, called by the html5.h callbacks (public for them only).
+  void OnTouch(int type, int64_t identifier, double cssX, double cssY, double now);
+  void OnMouse(int type, int button, double cssX, double cssY, double now);
+  bool OnKey(const char* key, const char* code, bool repeat, bool modifier);
+  void OnVisibility(bool hidden, double now);
+  void OnAnimationFrame(double now);
+
+ private:
+  WebBackend() = default;
+  void RefreshSize();
+  Vec2 ToPixel(double cssX, double cssY) const;
+
+  WebDrawer drawer_;
+  WebAudioDevice audio_;
+  TouchTracker tracker_;
+  TouchIds touches_{tracker_};
+  Engine* engine_ = nullptr;
+  bool mouseHeld_ = false;
+  Vec2 mouse_{};
+  double lastTouchAt_ = -1e9;  // ms; mouse events this soon after a touch are the touch's own
+  double cssW_ = 1, cssH_ = 1, ratio_ = 1;
+  int outputW_ = 1, outputH_ = 1;
+  double lastFrameAt_ = -1;  // ms of the previous animation frame
+  double frameSeconds_ = 1.0 / 60;
+  bool hidden_ = false;
+};
+
+}  // namespace cw

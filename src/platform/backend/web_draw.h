@@ -1,0 +1,28 @@
+// Draws a draw list on the web page's canvas through WebGL: the atlas as one texture uploaded
+// once, the list's vertices and indices streamed each frame, and text pictures rasterised by
+// the browser and cached per text, size, weight and outline. Sizing the canvas is the caller's.
+#pragma once
+
+#include "platform/draw_list.h"
+
+namespace cw {
+
+class WebDrawer {
+ public:
+  // Makes the WebGL context on the page's canvas and uploads the atlas.
+  WebDrawer();
+  WebDrawer(const WebDrawer&) = delete;
+  WebDrawer& operator=(const WebDrawer&) = delete;
+
+  // False when the browser offers no WebGL; Draw does nothing then.
+  bool ok() const { return ok_; }
+  // Clears to list.clear and draws the commands in order, the list stretched over the canvas.
+  void Draw(const DrawList& list);
+  // Text pictures held at the moment.
+  int cachedTextCount() const;
+
+ private:
+  bool ok_ = false;
+};
+
+}  // namespace cw

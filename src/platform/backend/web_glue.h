@@ -1,0 +1,50 @@
+// The functions of the web page's JavaScript glue (web_library.js) as C++ sees them: WebGL
+// drawing, text pictures, Web Audio and the persistent folder. Only the web backend's sources
+// include this; input comes through emscripten's html5.h instead.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// ---- Drawing (WebGL on the page's canvas) ------------------------------------------------
+// Makes the context and uploads the atlas (rgba: width x height x 4, straight alpha). 0 when
+// the browser has no WebGL.
+int cw_gl_init(const uint8_t* rgba, int width, int height);
+// Starts a frame: the list's size in pixels, its clear colour, and its vertex and index data.
+void cw_gl_begin(int width, int height, float r, float g, float b, const void* vertices,
+                 int vertexBytes, const uint32_t* indices, int indexCount);
+void cw_gl_triangles(int first, int count);
+// A text run, rasterised at `rasterSize` pixels, with an outline of `outline` pixels first
+// when that is above 0, drawn with its corners scaled by `extra` and mapped by the affine
+// (a, b, c, d, tx, ty). align: 0 left, 1 centre, 2 right. Colours: PackRGBA.
+void cw_gl_text(const char* text, int length, int rasterSize, int bold, int outline, uint32_t color,
+                uint32_t outlineColor, int align, float extra, float a, float b, float c, float d,
+                float tx, float ty);
+void cw_gl_end(void);
+int cw_gl_cached_texts(void);
+
+// ---- Sound (Web Audio) ---------------------------------------------------------------------
+void cw_audio_init(void);
+// 16-bit samples, interleaved when stereo; returns the clip's id (> 0), or 0.
+int cw_audio_clip(const int16_t* samples, int frames, int channels, int sampleRate);
+void cw_audio_free_clip(int clip);
+void cw_audio_play(int source, int clip, float volume, int loop);
+void cw_audio_stop(int source);
+void cw_audio_volume(int source, float volume);
+void cw_audio_one_shot(int source, int clip, float scale);
+void cw_audio_release(int source);
+int cw_audio_is_playing(int source);
+void cw_audio_paused(int paused);
+
+// ---- The persistent folder (IDBFS) ---------------------------------------------------------
+// Mounts the browser's persistent storage at `path`, loads it, then calls ready(arg).
+void cw_storage_mount(const char* path, void (*ready)(void*), void* arg);
+// Writes the folder back to the browser's storage (coalesced while a write is under way).
+void cw_storage_persist(void);
+
+// ---- The page -------------------------------------------------------------------------------
+// Called after the first frame has been drawn (hides the loading indicator).
+void cw_page_first_frame(void);
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+#include "platform/backend/web_storage.h"
+
+#include <memory>
+
+#include "platform/backend/web_glue.h"
+#include "platform/storage.h"
+
+namespace cw {
+
+namespace {
+
+void Ready(void* arg) {
+  std::unique_ptr<std::function<void()>> ready(static_cast<std::function<void()>*>(arg));
+  if (*ready) (*ready)();
+}
+
+}  // namespace
+
+void MountPersistentFolder(const std::string& path, std::function<void()> ready) {
+  cw_storage_mount(path.c_str(), Ready, new std::function<void()>(std::move(ready)));
+}
+
+void PersistWrites(Storage& storage) {
+  storage.onWritten = [] { cw_storage_persist(); };
+}
+
+}  // namespace cw
