@@ -244,6 +244,44 @@ CW_INLINE uint32_t Sample(const Texels& t, const TexelBounds& b, int32_t u, int3
   return (rb & kLanes) | ((ga & kLanes) << 8);
 }
 
+// n bilinear samples from (u, v) on by (du, dv) each: the taps of four pixels are gathered one
+// by one, then weighted and added four pixels at a time.
+void SampleRow(uint32_t* out, int n, const Texels& t, const TexelBounds& b, int32_t u, int32_t v,
+               int32_t du, int32_t dv) {
+  const uint32_t* texels = t.pixels.data();
+  const auto stride = static_cast<size_t>(t.width);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes32 t00, t01, t10, t11, w00, w01, w10, w11;
+    for (int k = 0; k < 4; ++k, u += du, v += dv) {
+      const int32_t cu = std::clamp(u, b.minU, b.maxU), cv = std::clamp(v, b.minV, b.maxV);
+      const uint32_t* q =
+          texels + static_cast<size_t>(cv >> 16) * stride + static_cast<size_t>(cu >> 16);
+      const auto fx = static_cast<uint32_t>((cu >> 8) & 255),
+                 fy = static_cast<uint32_t>((cv >> 8) & 255);
+      const uint32_t both = (fx * fy + 128) >> 8;
+      t00[k] = q[0];
+      t01[k] = q[1];
+      t10[k] = q[stride];
+      t11[k] = q[stride + 1];
+      w11[k] = both;
+      w01[k] = fx - both;
+      w10[k] = fy - both;
+      w00[k] = 256 - fx - fy + both;
+    }
+    // The weights in both lanes of their pixel, as Sample's.
+    auto lanes = [](Lanes32 w) { return reinterpret_cast<Lanes16>(w | (w << 16)); };
+    const Lanes16 a = lanes(w00), bw = lanes(w01), c = lanes(w10), d = lanes(w11);
+    const auto x00 = reinterpret_cast<Lanes16>(t00), x01 = reinterpret_cast<Lanes16>(t01);
+    const auto x10 = reinterpret_cast<Lanes16>(t10), x11 = reinterpret_cast<Lanes16>(t11);
+    const Lanes16 even =
+        ((x00 & 255) * a + (x01 & 255) * bw + (x10 & 255) * c + (x11 & 255) * d) >> 8;
+    const Lanes16 odd = ((x00 >> 8) * a + (x01 >> 8) * bw + (x10 >> 8) * c + (x11 >> 8) * d) >> 8;
+    StoreBlock(out + i, reinterpret_cast<Block>(even | (odd << 8)));
+  }
+  for (; i < n; ++i, u += du, v += dv) out[i] = Sample(t, b, u, v);
+}
+
 // ---- Integer helpers.
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
@@ -603,13 +641,9 @@ void ShadeSpan(uint32_t* out, int n, const Primitive& p, const Texels& t, double
       out[i] = Modulate(texel, Premultiply(straight));
     }
   } else {
+    SampleRow(out, n, t, p.bounds, u, v, du, dv);
     const uint32_t colour = Premultiply(p.ColourAt(x, y));
-    if (colour == 0xFFFFFFFFu) {
-      for (int i = 0; i < n; ++i, u += du, v += dv) out[i] = Sample(t, p.bounds, u, v);
-    } else {
-      for (int i = 0; i < n; ++i, u += du, v += dv)
-        out[i] = Modulate(Sample(t, p.bounds, u, v), colour);
-    }
+    if (colour != 0xFFFFFFFFu) ModulateRow(out, out, n, colour);
   }
 }
 
