@@ -3,16 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-
-#include <SDL.h>
-#include <SDL_ttf.h>
+#include <vector>
 
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
 #include "platform/audio.h"
-#include "platform/backend/sdl_draw.h"
+#include "platform/backend/sdl_text.h"
 #include "platform/draw_list.h"
 #include "platform/engine.h"
+#include "platform/raster.h"
 #include "platform/storage.h"
 #include "scenes/game_scene.h"
 #include "scenes/pieces.h"
@@ -114,23 +113,21 @@ BENCHMARK(BM_LockClearingFourRows)->Iterations(50);
 namespace cw {
 namespace {
 
-// A whole frame's picture at 1080 x 1920: the draw list built and rasterised by the SDL
-// software renderer (the renderer behind screenshots), text textures warm.
+// A whole frame's picture at 1080 x 1920: the draw list built and drawn by the software
+// rasteriser (the renderer behind screenshots), text bitmaps warm.
 void BM_GameFrameSoftwareRaster(benchmark::State& state) {
   Game g;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  TTF_Init();
-  {
-    SdlDrawer drawer(renderer);
-    DrawList list;
-    for (auto _ : state) {
-      g.engine.BuildDrawList(list);
-      drawer.Draw(list);
-    }
+  SdlTextSource text;
+  Rasterizer rasterizer;
+  DrawList list;
+  std::vector<uint8_t> rgba;
+  for (auto _ : state) {
+    g.engine.BuildDrawList(list);
+    rasterizer.Draw(list, &text, rgba);
+    benchmark::DoNotOptimize(rgba.data());
   }
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(surface);
+  state.counters["triangles"] = static_cast<double>(list.triangleCount());
+  state.counters["texts"] = static_cast<double>(list.texts.size());
 }
 BENCHMARK(BM_GameFrameSoftwareRaster)->Unit(benchmark::kMillisecond);
 

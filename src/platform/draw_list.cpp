@@ -1,5 +1,7 @@
 #include "platform/draw_list.h"
 
+#include <algorithm>
+
 namespace cw {
 
 void DrawList::Reset(int w, int h, Color clearColor) {
@@ -38,6 +40,20 @@ void DrawList::AddQuad(const Vec2 (&corners)[4], float u0, float v0, float u1, f
   for (int i = 0; i < 4; ++i)
     vertices.push_back({corners[i].x, corners[i].y, us[i], vs[i], PackRGBA(colors[i])});
   AddQuadIndices(base);
+}
+
+int TextRasterSize(const DrawText& text) {
+  // Compared before rounding, so that NaN and huge sizes never reach the conversion to int.
+  if (!(text.pixelSize > 1)) return 1;
+  if (text.pixelSize >= kMaxTextRasterSize) return kMaxTextRasterSize;
+  return std::max(RoundToInt(text.pixelSize), 1);
+}
+
+int TextOutlinePixels(const DrawText& text) {
+  if (!(text.outlineWidth > 0)) return 0;
+  int size = TextRasterSize(text);
+  if (text.outlineWidth >= static_cast<float>(size)) return size;
+  return std::max(RoundToInt(text.outlineWidth), 1);
 }
 
 void DrawList::AddText(DrawText text) {

@@ -33,6 +33,14 @@ struct DrawText {
   Affine2 transform{};
 };
 
+inline constexpr int kMaxTextRasterSize = 1024;  // largest font size rasterised, pixels
+
+// The whole font size, in pixels, at which `text` is rasterised: pixelSize rounded, 1 to 1024.
+// Whatever is left of the size goes into the scale of the picture.
+int TextRasterSize(const DrawText& text);
+// The outline width of `text` in whole pixels at its raster size: 0 for none, else at least 1.
+int TextOutlinePixels(const DrawText& text);
+
 struct DrawCommand {
   enum class Kind : uint8_t { Triangles, Text };
   Kind kind = Kind::Triangles;

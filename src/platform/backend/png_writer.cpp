@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include <SDL.h>
 #include <SDL_ttf.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/backend/sdl_draw.h"
+#include "platform/backend/sdl_text.h"
+#include "platform/raster.h"
 
 namespace cw {
 
@@ -74,30 +74,13 @@ bool WritePng(const std::string& path, int width, int height, const uint8_t* rgb
 bool RenderOffscreen(const DrawList& list, std::vector<uint8_t>& rgba, std::string* error) {
   if (list.width <= 0 || list.height <= 0 || list.width > kMaxSide || list.height > kMaxSide)
     return Fail(error, "offscreen: bad screen size");
-  // SDL_ttf stays open from the first picture on, so fonts need not restart for every one.
-  static const bool ttfOpen = TTF_Init() == 0;
-  if (!ttfOpen) return Fail(error, std::string("offscreen: SDL_ttf: ") + TTF_GetError());
-
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormat(0, list.width, list.height, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) return Fail(error, std::string("offscreen: ") + SDL_GetError());
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  if (!renderer) {
-    SDL_FreeSurface(surface);
-    return Fail(error, std::string("offscreen: ") + SDL_GetError());
-  }
-  bool ok;
-  {
-    SdlDrawer drawer(renderer);
-    drawer.Draw(list);
-    rgba.assign(static_cast<size_t>(list.width) * static_cast<size_t>(list.height) * 4, 0);
-    ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
-                              list.width * 4) == 0;
-  }
-  if (!ok) Fail(error, std::string("offscreen: reading pixels: ") + SDL_GetError());
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(surface);
-  return ok;
+  // One text source and rasteriser for the process, so that pictures taken one after another
+  // share glyph bitmaps and buffers.
+  static SdlTextSource text;
+  static Rasterizer rasterizer;
+  if (!text.ready()) return Fail(error, std::string("offscreen: SDL_ttf: ") + TTF_GetError());
+  rasterizer.Draw(list, &text, rgba);
+  return true;
 }
 
 bool RenderScreenshot(const DrawList& list, const std::string& path, std::string* error) {

@@ -1,6 +1,7 @@
 // PNG files and off-screen pictures of draw lists: writing 8-bit RGBA with libpng, and drawing
-// a list with the SDL software renderer (no window, no video driver) for screenshots and image
-// tests. Reading PNG files is left to the tools and tests that need it.
+// a list with the software rasteriser (platform/raster.h) and SDL_ttf text, with no window or
+// video driver, for screenshots and image tests. Reading PNG files is left to the tools and
+// tests that need it.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@ namespace cw {
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba,
               std::string* error = nullptr);
 
-// Draws `list` at list.width x list.height with the SDL software renderer into `rgba` (rows top
-// first, bytes R, G, B, A). The same list gives the same bytes on every run.
+// Draws `list` at list.width x list.height with the software rasteriser into `rgba` (rows top
+// first, bytes R, G, B, A). The same list gives the same bytes on every run. Keeps its text
+// bitmaps from one call to the next; call from one thread at a time.
 bool RenderOffscreen(const DrawList& list, std::vector<uint8_t>& rgba,
                      std::string* error = nullptr);
 

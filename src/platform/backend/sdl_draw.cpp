@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <numbers>
 #include <string>
@@ -12,10 +11,9 @@
 #include <tuple>
 
 #include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include "platform/atlas.h"
+#include "platform/backend/sdl_fonts.h"
 
 namespace cw {
 
@@ -26,55 +24,8 @@ static_assert(sizeof(SDL_Color) == sizeof(uint32_t));
 static_assert(offsetof(DrawVertex, color) % alignof(uint32_t) == 0);
 static_assert(SDL_BYTEORDER == SDL_LIL_ENDIAN, "PackRGBA gives R, G, B, A in memory only here");
 
-constexpr long kEvictAfterDraws = 120;  // a text unused this many draws loses its texture
-constexpr size_t kMaxTexts = 256;       // textures kept at most (the oldest go first)
-constexpr size_t kMaxFonts = 48;        // open fonts at most (all are closed past that)
-constexpr int kMaxRasterSize = 1024;    // largest font size rasterised, pixels
-
 Uint8 ToByte(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
-
-// The file of a DejaVu Sans face as fontconfig knows it; empty when fontconfig offers another
-// family (or none), so that the caller can try the usual path.
-std::string MatchDejaVu(bool bold) {
-  std::string file;
-  FcPattern* pattern =
-      FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans"));
-  if (!pattern) return file;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match) {
-    FcChar8* path = nullptr;
-    FcChar8* family = nullptr;
-    int weight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
-        FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-        std::strcmp(reinterpret_cast<const char*>(family), "DejaVu Sans") == 0 &&
-        (weight >= FC_WEIGHT_BOLD) == bold)
-      file = reinterpret_cast<const char*>(path);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return file;
-}
-
-// The font file for a weight, looked up once per process.
-const std::string& FontFile(bool bold) {
-  static const std::string files[2] = {
-      [] {
-        std::string f = MatchDejaVu(false);
-        return f.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") : f;
-      }(),
-      [] {
-        std::string f = MatchDejaVu(true);
-        return f.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf") : f;
-      }(),
-  };
-  return files[bold ? 1 : 0];
 }
 
 struct TextKeyView {
@@ -126,42 +77,16 @@ struct Placement {
 struct SdlDrawer::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* atlas = nullptr;
-  bool ttfOpen = false;
-  std::map<std::tuple<int, bool, int>, TTF_Font*> fonts;  // size, bold, outline width
+  FontCache fonts;
   std::map<TextKey, TextTexture, TextKeyLess> texts;
   long drawCount = 0;
   long rasterCount = 0;
-  bool reportedFont = false, reportedText = false;
+  bool reportedTexture = false;
 
   ~Impl() {
     for (auto& [key, entry] : texts)
       if (entry.texture) SDL_DestroyTexture(entry.texture);
-    CloseFonts();
     if (atlas) SDL_DestroyTexture(atlas);
-    if (ttfOpen) TTF_Quit();
-  }
-
-  void CloseFonts() {
-    for (auto& [key, font] : fonts)
-      if (font) TTF_CloseFont(font);
-    fonts.clear();
-  }
-
-  TTF_Font* Font(int size, bool bold, int outline) {
-    auto key = std::make_tuple(size, bold, outline);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    if (fonts.size() >= kMaxFonts) CloseFonts();
-    TTF_Font* font = ttfOpen ? TTF_OpenFont(FontFile(bold).c_str(), size) : nullptr;
-    if (font) {
-      TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-      if (outline > 0) TTF_SetFontOutline(font, outline);
-    } else if (!reportedFont) {
-      reportedFont = true;
-      std::fprintf(stderr, "text: cannot open font %s: %s\n", FontFile(bold).c_str(),
-                   SDL_GetError());
-    }
-    fonts.emplace(key, font);
-    return font;
   }
 
   // The white picture of a text (or of its outline), rasterised on first use.
@@ -169,22 +94,20 @@ struct SdlDrawer::Impl {
     auto it = texts.find(key);
     if (it == texts.end()) {
       TextTexture entry;
-      if (TTF_Font* font = Font(key.size, key.bold, key.outline)) {
+      if (fonts.Get(key.size, key.bold, key.outline)) {
         ++rasterCount;
-        std::string text(key.text);
-        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), {255, 255, 255, 255});
-        if (surface) {
+        if (SDL_Surface* surface = fonts.Render(key.text, key.size, key.bold, key.outline)) {
           entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
           entry.width = surface->w;
           entry.height = surface->h;
           SDL_FreeSurface(surface);
-        }
-        if (entry.texture) {
-          SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-          SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
-        } else if (!reportedText) {
-          reportedText = true;
-          std::fprintf(stderr, "text: cannot rasterise \"%s\": %s\n", text.c_str(), SDL_GetError());
+          if (entry.texture) {
+            SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+          } else if (!reportedTexture) {
+            reportedTexture = true;
+            std::fprintf(stderr, "text: cannot upload a text texture: %s\n", SDL_GetError());
+          }
         }
       }
       it = texts.emplace(TextKey{std::string(key.text), key.size, key.bold, key.outline}, entry)
@@ -211,7 +134,7 @@ struct SdlDrawer::Impl {
   void DrawText(const DrawText& t) {
     if (t.text.empty()) return;
     const Affine2& m = t.transform;
-    int size = std::clamp(RoundToInt(t.pixelSize), 1, kMaxRasterSize);
+    int size = TextRasterSize(t);
     // The texture is rasterised at a whole size; the rest of the size goes into the scale.
     float extra = t.pixelSize / static_cast<float>(size);
     float det = m.a * m.d - m.b * m.c;
@@ -228,8 +151,7 @@ struct SdlDrawer::Impl {
     if (!fill.texture) return;
     auto w = static_cast<float>(fill.width), h = static_cast<float>(fill.height);
     float x0 = t.align == TextAlign::Left ? 0 : t.align == TextAlign::Center ? -w / 2 : -w;
-    int outline = std::clamp(RoundToInt(t.outlineWidth), 0, size);
-    if (t.outlineWidth > 0 && outline == 0) outline = 1;
+    int outline = TextOutlinePixels(t);
     if (outline > 0 && t.outline.a > 0) {
       const TextTexture& ring = Text({t.text, size, t.bold, outline});
       float cx = x0 + w / 2;
@@ -252,29 +174,14 @@ struct SdlDrawer::Impl {
 
   // Drops the textures of texts not drawn lately, and the oldest ones past the cap.
   void Evict() {
-    std::erase_if(texts, [&](auto& item) {
-      if (drawCount - item.second.lastUsed < kEvictAfterDraws) return false;
-      if (item.second.texture) SDL_DestroyTexture(item.second.texture);
-      return true;
+    EvictUnusedTexts(texts, drawCount, [](TextTexture& entry) {
+      if (entry.texture) SDL_DestroyTexture(entry.texture);
     });
-    while (texts.size() > kMaxTexts) {
-      auto oldest = std::min_element(texts.begin(), texts.end(), [](auto& x, auto& y) {
-        return x.second.lastUsed < y.second.lastUsed;
-      });
-      if (oldest->second.lastUsed == drawCount) break;  // all drawn this time: keep them
-      if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
-      texts.erase(oldest);
-    }
   }
 };
 
 SdlDrawer::SdlDrawer(SDL_Renderer* renderer) : impl_(std::make_unique<Impl>()) {
   impl_->renderer = renderer;
-  if (TTF_Init() == 0) {
-    impl_->ttfOpen = true;
-  } else {
-    std::fprintf(stderr, "text: SDL_ttf does not start: %s\n", TTF_GetError());
-  }
   const AtlasImage& image = GetAtlasImage();
   impl_->atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                    image.width, image.height);

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/atlas.h"
-#include "platform/backend/png_writer.h"
 
 namespace cw {
 namespace {
@@ -53,10 +52,27 @@ Box LitBox(
   return box;
 }
 
+// Draws `list` through SdlDrawer on SDL's software renderer and reads the pixels back.
 Picture Render(const DrawList& list) {
   Picture p{list.width, list.height, {}};
-  std::string error;
-  EXPECT_TRUE(RenderOffscreen(list, p.rgba, &error)) << error;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, list.width, list.height, 32, SDL_PIXELFORMAT_RGBA32);
+  EXPECT_NE(surface, nullptr);
+  if (!surface) return p;
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  EXPECT_NE(renderer, nullptr);
+  if (renderer) {
+    {
+      SdlDrawer drawer(renderer);
+      drawer.Draw(list);
+    }
+    p.rgba.resize(static_cast<size_t>(list.width) * static_cast<size_t>(list.height) * 4);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, p.rgba.data(),
+                                   list.width * 4),
+              0);
+    SDL_DestroyRenderer(renderer);
+  }
+  SDL_FreeSurface(surface);
   return p;
 }
 

@@ -1,0 +1,104 @@
+#include "platform/backend/sdl_fonts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <SDL.h>
+#include <fontconfig/fontconfig.h>
+
+namespace cw {
+
+namespace {
+
+constexpr size_t kMaxFonts = 48;  // open fonts at most (all are closed past that)
+
+// The file of a DejaVu Sans face as fontconfig knows it; empty when fontconfig offers another
+// family (or none), so that the caller can try the usual path.
+std::string MatchDejaVu(bool bold) {
+  std::string file;
+  FcPattern* pattern =
+      FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans"));
+  if (!pattern) return file;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  if (match) {
+    FcChar8* path = nullptr;
+    FcChar8* family = nullptr;
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+        FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        std::strcmp(reinterpret_cast<const char*>(family), "DejaVu Sans") == 0 &&
+        (weight >= FC_WEIGHT_BOLD) == bold)
+      file = reinterpret_cast<const char*>(path);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+}  // namespace
+
+const std::string& FontFile(bool bold) {
+  static const std::string files[2] = {
+      [] {
+        std::string f = MatchDejaVu(false);
+        return f.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") : f;
+      }(),
+      [] {
+        std::string f = MatchDejaVu(true);
+        return f.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf") : f;
+      }(),
+  };
+  return files[bold ? 1 : 0];
+}
+
+FontCache::FontCache() {
+  if (TTF_Init() == 0)
+    open_ = true;
+  else
+    std::fprintf(stderr, "text: SDL_ttf does not start: %s\n", TTF_GetError());
+}
+
+FontCache::~FontCache() {
+  CloseAll();
+  if (open_) TTF_Quit();
+}
+
+void FontCache::CloseAll() {
+  for (auto& [key, font] : fonts_)
+    if (font) TTF_CloseFont(font);
+  fonts_.clear();
+}
+
+TTF_Font* FontCache::Get(int size, bool bold, int outline) {
+  auto key = std::make_tuple(size, bold, outline);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (fonts_.size() >= kMaxFonts) CloseAll();
+  TTF_Font* font = open_ ? TTF_OpenFont(FontFile(bold).c_str(), size) : nullptr;
+  if (font) {
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    if (outline > 0) TTF_SetFontOutline(font, outline);
+  } else if (!reportedFont_) {
+    reportedFont_ = true;
+    std::fprintf(stderr, "text: cannot open font %s: %s\n", FontFile(bold).c_str(), SDL_GetError());
+  }
+  fonts_.emplace(key, font);
+  return font;
+}
+
+SDL_Surface* FontCache::Render(std::string_view text, int size, bool bold, int outline) {
+  TTF_Font* font = Get(size, bold, outline);
+  if (!font) return nullptr;
+  std::string line(text);
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.c_str(), {255, 255, 255, 255});
+  if (!surface && !reportedText_) {
+    reportedText_ = true;
+    std::fprintf(stderr, "text: cannot rasterise \"%s\": %s\n", line.c_str(), SDL_GetError());
+  }
+  return surface;
+}
+
+}  // namespace cw

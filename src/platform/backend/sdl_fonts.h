@@ -1,0 +1,71 @@
+// Fonts for text drawn through SDL_ttf, shared by the window's drawer and the software
+// rasteriser's text source: where DejaVu Sans lives, the fonts open by size, weight and outline,
+// white text pictures, and the rule by which cached pictures of texts are dropped.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include <SDL_ttf.h>
+
+namespace cw {
+
+// The file of DejaVu Sans (or DejaVu Sans Bold) as fontconfig finds it, else the usual Debian
+// path; looked up once per process.
+const std::string& FontFile(bool bold);
+
+// Opens SDL_ttf for its lifetime (SDL_ttf counts openings) and the fonts asked for, at most 48
+// at once. Reports a missing font or a failed picture once on stderr.
+class FontCache {
+ public:
+  FontCache();
+  ~FontCache();
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+
+  // Whether SDL_ttf started.
+  bool ready() const { return open_; }
+  // The font at `size` pixels, stroked `outline` pixels wide (0: the glyphs themselves); null
+  // when it cannot be opened.
+  TTF_Font* Get(int size, bool bold, int outline);
+  // `text` in white on clear with that font, a surface for the caller to free; null on failure.
+  SDL_Surface* Render(std::string_view text, int size, bool bold, int outline);
+
+ private:
+  void CloseAll();
+
+  bool open_ = false;
+  std::map<std::tuple<int, bool, int>, TTF_Font*> fonts_;
+  bool reportedFont_ = false, reportedText_ = false;
+};
+
+inline constexpr long kTextUnusedFrames = 120;  // a text not drawn for this many frames goes
+inline constexpr size_t kMaxCachedTexts = 256;  // pictures kept at most (the oldest go first)
+
+// Drops from `cache` (a map whose values have `long lastUsed`) the entries not used in the last
+// kTextUnusedFrames frames, then the oldest past kMaxCachedTexts unless used this frame, calling
+// `release` on the value of each.
+template <typename Map, typename Release>
+void EvictUnusedTexts(Map& cache, long frame, Release release) {
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (frame - it->second.lastUsed < kTextUnusedFrames) {
+      ++it;
+      continue;
+    }
+    release(it->second);
+    it = cache.erase(it);
+  }
+  while (cache.size() > kMaxCachedTexts) {
+    auto oldest = cache.begin();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+      if (it->second.lastUsed < oldest->second.lastUsed) oldest = it;
+    if (oldest->second.lastUsed == frame) break;  // all drawn this time: keep them
+    release(oldest->second);
+    cache.erase(oldest);
+  }
+}
+
+}  // namespace cw

@@ -1,0 +1,1074 @@
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/atlas.h"
+
+namespace cw {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "a pixel read as uint32_t is 0xAABBGGRR, as PackRGBA packs colours");
+
+constexpr uint32_t kLanes = 0x00FF00FFu;  // R and B of a pixel, or G and A shifted down 8 bits
+constexpr int64_t kSub = 256;             // vertex positions snap to 1/256 pixel
+constexpr int64_t kHalf = kSub / 2;       // a pixel centre, in those units
+constexpr float kMaxCoord = 1 << 20;      // pixels; triangles reaching further are left out
+constexpr int kMaxSide = 16384;           // pixels; larger pictures are refused
+constexpr double kOne = 65536;            // 1 in the 16.16 fixed point of stepped values
+constexpr int kPrefetchRows = 4;          // rows ahead that narrow primitives fetch
+
+// For the few helpers called per pixel, which compilers otherwise sometimes leave as calls.
+#define CW_INLINE [[gnu::always_inline]] inline
+
+// ---- Pixel arithmetic. Pixels are 0xAABBGGRR; sources are premultiplied by their alpha.
+
+CW_INLINE uint32_t Load(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+CW_INLINE void Store(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+
+// x / 255 rounded, for x up to 255 * 255.
+CW_INLINE uint32_t Div255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// Div255 on two 16-bit lanes at once.
+CW_INLINE uint32_t Div255Lanes(uint32_t x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+// Each channel of `p` times the matching channel of `c`, over 255.
+CW_INLINE uint32_t Modulate(uint32_t p, uint32_t c) {
+  return Div255((p & 255) * (c & 255)) | Div255(((p >> 8) & 255) * ((c >> 8) & 255)) << 8 |
+         Div255(((p >> 16) & 255) * ((c >> 16) & 255)) << 16 | Div255((p >> 24) * (c >> 24)) << 24;
+}
+
+// Every channel of `p` times `f` (0 to 255), over 255.
+CW_INLINE uint32_t Scale(uint32_t p, uint32_t f) {
+  return Div255Lanes((p & kLanes) * f) | Div255Lanes(((p >> 8) & kLanes) * f) << 8;
+}
+
+CW_INLINE uint32_t Premultiply(uint32_t c) {
+  uint32_t a = c >> 24;
+  return (Scale(c, a) & 0x00FFFFFFu) | (a << 24);
+}
+
+// Premultiplied `src` over `dst`: each channel becomes src + dst * (1 - src alpha).
+CW_INLINE uint32_t Over(uint32_t dst, uint32_t src) {
+  return src + Scale(dst, 255 - (src >> 24));
+}
+
+// a to b by f / 256 (f 0 to 255), channel by channel.
+CW_INLINE uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
+  uint32_t g = 256 - f;
+  uint32_t rb = (((a & kLanes) * g + (b & kLanes) * f) >> 8) & kLanes;
+  uint32_t ga = ((((a >> 8) & kLanes) * g + ((b >> 8) & kLanes) * f) >> 8) & kLanes;
+  return rb | (ga << 8);
+}
+
+uint32_t PackStraight(Color c) {
+  auto byte = [](float v) -> uint32_t {
+    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+  };
+  return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
+}
+
+void FillPixels(uint8_t* dst, size_t n, uint32_t v) {
+  for (size_t i = 0; i < n; ++i) std::memcpy(dst + 4 * i, &v, 4);
+}
+
+// ---- Rows of pixels, four at a time: 16-byte vectors of GCC and Clang (SSE2 on x86, SIMD128 in
+// the browser, plain code elsewhere), seen as 16-bit lanes that hold the even bytes (R, B) or the
+// odd bytes (G, A) of each pixel, as the single-pixel code above does in 32-bit words.
+
+using Block = uint8_t __attribute__((vector_size(16)));
+using Lanes16 = uint16_t __attribute__((vector_size(16)));
+using Lanes32 = uint32_t __attribute__((vector_size(16)));
+
+CW_INLINE Block LoadBlock(const void* p) {
+  Block b;
+  std::memcpy(&b, p, 16);
+  return b;
+}
+
+CW_INLINE void StoreBlock(void* p, Block b) {
+  std::memcpy(p, &b, 16);
+}
+
+CW_INLINE Lanes16 Div255(Lanes16 x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// Even bytes times `even`, odd bytes times `odd` (16-bit lanes, 0 to 255), over 255.
+CW_INLINE Block ScaleBlock(Block b, Lanes16 even, Lanes16 odd) {
+  const auto w = reinterpret_cast<Lanes16>(b);
+  return reinterpret_cast<Block>(Div255((w & 255) * even) | (Div255((w >> 8) * odd) << 8));
+}
+
+// 255 minus the alpha of each pixel, in both of its lanes.
+CW_INLINE Lanes16 KeepOf(Block src) {
+  const Lanes32 keep = 255 - (reinterpret_cast<Lanes32>(src) >> 24);
+  return reinterpret_cast<Lanes16>(keep | (keep << 16));
+}
+
+// A pixel's R and B (even) or G and A (odd) as a lane pattern for ScaleBlock.
+Lanes16 EvenOf(uint32_t c) {
+  const auto r = static_cast<uint16_t>(c & 255), b = static_cast<uint16_t>((c >> 16) & 255);
+  return Lanes16{r, b, r, b, r, b, r, b};
+}
+
+Lanes16 OddOf(uint32_t c) {
+  const auto g = static_cast<uint16_t>((c >> 8) & 255), a = static_cast<uint16_t>(c >> 24);
+  return Lanes16{g, a, g, a, g, a, g, a};
+}
+
+Block Splat(uint32_t v) {
+  const Lanes32 w{v, v, v, v};
+  return reinterpret_cast<Block>(w);
+}
+
+// A row of n pixels under one premultiplied colour.
+void BlendConstant(uint8_t* dst, int n, uint32_t src) {
+  const uint32_t alpha = src >> 24;
+  if (alpha == 0) return;
+  if (alpha == 255) {
+    FillPixels(dst, static_cast<size_t>(n), src);
+    return;
+  }
+  const size_t bytes = static_cast<size_t>(n) * 4;
+  size_t i = 0;
+  const Block s = Splat(src);
+  const auto keep = static_cast<uint16_t>(255 - alpha);
+  const Lanes16 k{keep, keep, keep, keep, keep, keep, keep, keep};
+  for (; i + 16 <= bytes; i += 16) StoreBlock(dst + i, ScaleBlock(LoadBlock(dst + i), k, k) + s);
+  for (; i < bytes; i += 4) Store(dst + i, Over(Load(dst + i), src));
+}
+
+// n premultiplied source pixels over a row.
+void BlendSpan(uint8_t* dst, const uint32_t* src, int n) {
+  const size_t bytes = static_cast<size_t>(n) * 4;
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    const Block b = LoadBlock(s + i);
+    const Lanes16 k = KeepOf(b);
+    StoreBlock(dst + i, ScaleBlock(LoadBlock(dst + i), k, k) + b);
+  }
+  for (; i < bytes; i += 4) Store(dst + i, Over(Load(dst + i), Load(s + i)));
+}
+
+// out = a to b by f / 256 (f 0 to 255), over n pixels.
+void MixRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t f) {
+  const auto wb = static_cast<uint16_t>(f), wa = static_cast<uint16_t>(256 - f);
+  const Lanes16 fa{wa, wa, wa, wa, wa, wa, wa, wa}, fb{wb, wb, wb, wb, wb, wb, wb, wb};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const auto x = reinterpret_cast<Lanes16>(LoadBlock(a + i));
+    const auto y = reinterpret_cast<Lanes16>(LoadBlock(b + i));
+    const Lanes16 even = ((x & 255) * fa + (y & 255) * fb) >> 8;
+    const Lanes16 odd = ((x >> 8) * fa + (y >> 8) * fb) >> 8;
+    StoreBlock(out + i, reinterpret_cast<Block>(even | (odd << 8)));
+  }
+  for (; i < n; ++i) out[i] = Mix(a[i], b[i], f);
+}
+
+// out = in times the premultiplied colour c, channel by channel, over n pixels.
+void ModulateRow(uint32_t* out, const uint32_t* in, int n, uint32_t c) {
+  const Lanes16 even = EvenOf(c), odd = OddOf(c);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) StoreBlock(out + i, ScaleBlock(LoadBlock(in + i), even, odd));
+  for (; i < n; ++i) out[i] = Modulate(in[i], c);
+}
+
+// ---- The atlas, premultiplied, so that filtering never brings in the colour of clear texels.
+
+struct Texels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  int32_t maxU = 0, maxV = 0;  // largest 16.16 sample coordinates that keep a 2 x 2 tap inside
+};
+
+const Texels& AtlasTexels() {
+  static const Texels texels = [] {
+    const AtlasImage& image = GetAtlasImage();
+    Texels t;
+    t.width = image.width;
+    t.height = image.height;
+    t.pixels.resize(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
+    for (size_t i = 0; i < t.pixels.size(); ++i)
+      t.pixels[i] = Premultiply(Load(&image.rgba[4 * i]));
+    t.maxU = ((t.width - 1) << 16) - 1;
+    t.maxV = ((t.height - 1) << 16) - 1;
+    return t;
+  }();
+  return texels;
+}
+
+// The 16.16 texel coordinates that a primitive's samples are held to: the texels its vertices
+// reach, inside the atlas. Rounding can then never bring in a texel that Classify did not see.
+struct TexelBounds {
+  int32_t minU = 0, maxU = 0, minV = 0, maxV = 0;
+};
+
+// Bilinear sample at 16.16 texel coordinates (whole numbers on texel centres), clamped to `b`.
+CW_INLINE uint32_t Sample(const Texels& t, const TexelBounds& b, int32_t u, int32_t v) {
+  u = std::clamp(u, b.minU, b.maxU);
+  v = std::clamp(v, b.minV, b.maxV);
+  const uint32_t* p = t.pixels.data() +
+                      static_cast<size_t>(v >> 16) * static_cast<size_t>(t.width) +
+                      static_cast<size_t>(u >> 16);
+  const auto fx = static_cast<uint32_t>((u >> 8) & 255), fy = static_cast<uint32_t>((v >> 8) & 255);
+  // Weights of the four taps, adding up to 256, so that each lane stays within 16 bits.
+  const uint32_t w11 = (fx * fy + 128) >> 8, w01 = fx - w11, w10 = fy - w11;
+  const uint32_t w00 = 256 - fx - fy + w11;
+  const uint32_t t00 = p[0], t01 = p[1], t10 = p[t.width], t11 = p[t.width + 1];
+  const uint32_t rb =
+      ((t00 & kLanes) * w00 + (t01 & kLanes) * w01 + (t10 & kLanes) * w10 + (t11 & kLanes) * w11) >>
+      8;
+  const uint32_t ga = (((t00 >> 8) & kLanes) * w00 + ((t01 >> 8) & kLanes) * w01 +
+                       ((t10 >> 8) & kLanes) * w10 + ((t11 >> 8) & kLanes) * w11) >>
+                      8;
+  return (rb & kLanes) | ((ga & kLanes) << 8);
+}
+
+// n bilinear samples from (u, v) on by (du, dv) each: the taps of four pixels are gathered one
+// by one, then weighted and added four pixels at a time.
+void SampleRow(uint32_t* out, int n, const Texels& t, const TexelBounds& b, int32_t u, int32_t v,
+               int32_t du, int32_t dv) {
+  const uint32_t* texels = t.pixels.data();
+  const auto stride = static_cast<size_t>(t.width);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes32 t00, t01, t10, t11, w00, w01, w10, w11;
+    for (int k = 0; k < 4; ++k, u += du, v += dv) {
+      const int32_t cu = std::clamp(u, b.minU, b.maxU), cv = std::clamp(v, b.minV, b.maxV);
+      const uint32_t* q =
+          texels + static_cast<size_t>(cv >> 16) * stride + static_cast<size_t>(cu >> 16);
+      const auto fx = static_cast<uint32_t>((cu >> 8) & 255),
+                 fy = static_cast<uint32_t>((cv >> 8) & 255);
+      const uint32_t both = (fx * fy + 128) >> 8;
+      t00[k] = q[0];
+      t01[k] = q[1];
+      t10[k] = q[stride];
+      t11[k] = q[stride + 1];
+      w11[k] = both;
+      w01[k] = fx - both;
+      w10[k] = fy - both;
+      w00[k] = 256 - fx - fy + both;
+    }
+    // The weights in both lanes of their pixel, as Sample's.
+    auto lanes = [](Lanes32 w) { return reinterpret_cast<Lanes16>(w | (w << 16)); };
+    const Lanes16 a = lanes(w00), bw = lanes(w01), c = lanes(w10), d = lanes(w11);
+    const auto x00 = reinterpret_cast<Lanes16>(t00), x01 = reinterpret_cast<Lanes16>(t01);
+    const auto x10 = reinterpret_cast<Lanes16>(t10), x11 = reinterpret_cast<Lanes16>(t11);
+    const Lanes16 even =
+        ((x00 & 255) * a + (x01 & 255) * bw + (x10 & 255) * c + (x11 & 255) * d) >> 8;
+    const Lanes16 odd = ((x00 >> 8) * a + (x01 >> 8) * bw + (x10 >> 8) * c + (x11 >> 8) * d) >> 8;
+    StoreBlock(out + i, reinterpret_cast<Block>(even | (odd << 8)));
+  }
+  for (; i < n; ++i, u += du, v += dv) out[i] = Sample(t, b, u, v);
+}
+
+// ---- Integer helpers.
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+  return -FloorDiv(-a, b);
+}
+
+// v rounded to the nearest whole number, halves away from zero, as std::llround does but
+// without a library call; |v| must be well inside the range of int64_t.
+int64_t RoundAway(double v) {
+  return v >= 0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(0.5 - v);
+}
+
+// v held to lo..hi; NaN goes to lo.
+double Hold(double v, double lo, double hi) {
+  return v > lo ? (v < hi ? v : hi) : lo;
+}
+
+// 16.16 fixed point of v, held to a range that stepping along a row cannot overflow.
+int32_t ToFixed(double v) {
+  return static_cast<int32_t>(RoundAway(Hold(v, -16384, 16384) * kOne));
+}
+
+int64_t ToFixed64(double v) {
+  return RoundAway(Hold(v, -1e9, 1e9) * kOne);
+}
+
+bool Snap(float v, int64_t& out) {
+  if (!(std::fabs(v) < kMaxCoord)) return false;  // also NaN
+  out = RoundAway(static_cast<double>(v) * kSub);
+  return true;
+}
+
+// ---- Primitives: a triangle, or a quad found to be an axis-aligned rectangle.
+
+// An attribute over the screen, affine in pixel coordinates.
+struct Plane {
+  double at0 = 0, dx = 0, dy = 0;  // value at the screen origin, change per pixel in x and y
+  double At(double x, double y) const { return at0 + dx * x + dy * y; }
+};
+
+enum class Shade : uint8_t {
+  Skip,         // nothing shows: clear texels or a clear colour
+  Flat,         // one texel everywhere: no texture lookups
+  RowConstant,  // the source is the same along each row: one sample per row
+  ColumnReuse,  // (rectangles) the source is the same down each column: one row, reused
+  Separable,    // (rectangles whose texture follows x and y) atlas rows filtered once, then mixed
+  Sampled,      // a bilinear sample per pixel
+};
+
+struct Primitive {
+  Plane tu, tv;      // texel coordinates, whole numbers on texel centres
+  Plane channel[4];  // colour R, G, B, A, 0 to 255, not premultiplied
+  bool colourVariesX = false, colourVariesY = false;
+  double minU = 0, maxU = 0, minV = 0, maxV = 0;  // texel coordinates reached
+  TexelBounds bounds;
+  bool anyAlpha = false;  // some vertex colour has alpha above 0
+  Shade shade = Shade::Sampled;
+  uint32_t flatTexel = 0;
+  int c0 = 0, c1 = 0, r0 = 0,
+      r1 = 0;         // pixels that may be covered: columns c0..c1-1, rows r0..r1-1
+  bool rect = false;  // all of that box is covered
+  // Triangles: inside where a * px + b * py + c >= 0 for all three, px, py being pixel centres
+  // in 1/256 pixel. The top-left rule is folded into c, so that pixels on an edge shared by two
+  // triangles are drawn once.
+  struct Edge {
+    int64_t a, b, c;
+  } edges[3]{};
+
+  double PixelArea() const { return static_cast<double>(c1 - c0) * static_cast<double>(r1 - r0); }
+
+  uint32_t ColourAt(double x, double y) const {
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+      double v = std::clamp(channel[k].At(x, y), 0.0, 255.0);
+      out |= static_cast<uint32_t>(v + 0.5) << (8 * k);
+    }
+    return out;
+  }
+
+  // The covered columns [lo, hi) of row j.
+  void Span(int j, int& lo, int& hi) const {
+    lo = c0;
+    hi = c1;
+    if (rect) return;
+    int64_t l = c0, h = c1;
+    const int64_t py = j * kSub + kHalf;
+    for (const Edge& e : edges) {
+      // The edge function at the centre of column i is 256 * a * i + k.
+      int64_t k = e.a * kHalf + e.b * py + e.c;
+      if (e.a > 0)
+        l = std::max(l, CeilDiv(-k, kSub * e.a));
+      else if (e.a < 0)
+        h = std::min(h, FloorDiv(k, -kSub * e.a) + 1);
+      else if (k < 0)
+        h = l;
+    }
+    lo = static_cast<int>(l);
+    hi = static_cast<int>(std::max(l, h));
+  }
+};
+
+// First pixel whose centre is at or past `edge` (1/256 pixel).
+int64_t FirstCentreAt(int64_t edge) {
+  return CeilDiv(edge - kHalf, kSub);
+}
+
+void SetAttributes(Primitive& p, const DrawVertex* const* v, int n, const Texels& t) {
+  p.minU = p.minV = 1e30;
+  p.maxU = p.maxV = -1e30;
+  p.anyAlpha = false;
+  for (int k = 0; k < n; ++k) {
+    double u = static_cast<double>(v[k]->u) * t.width - 0.5;
+    double w = static_cast<double>(v[k]->v) * t.height - 0.5;
+    p.minU = std::min(p.minU, u);
+    p.maxU = std::max(p.maxU, u);
+    p.minV = std::min(p.minV, w);
+    p.maxV = std::max(p.maxV, w);
+    p.anyAlpha = p.anyAlpha || (v[k]->color >> 24) != 0;
+  }
+  auto hold = [](double lo, double hi, int32_t top, int32_t& a, int32_t& b) {
+    a = std::clamp(ToFixed(lo), 0, top);
+    b = std::clamp(ToFixed(hi), a, top);
+  };
+  hold(p.minU, p.maxU, t.maxU, p.bounds.minU, p.bounds.maxU);
+  hold(p.minV, p.maxV, t.maxV, p.bounds.minV, p.bounds.maxV);
+  p.colourVariesX = p.colourVariesY = false;
+  for (const Plane& c : p.channel) {
+    p.colourVariesX = p.colourVariesX || c.dx != 0;
+    p.colourVariesY = p.colourVariesY || c.dy != 0;
+  }
+}
+
+double TexU(const DrawVertex& v, const Texels& t) {
+  return static_cast<double>(v.u) * t.width - 0.5;
+}
+double TexV(const DrawVertex& v, const Texels& t) {
+  return static_cast<double>(v.v) * t.height - 0.5;
+}
+double Channel(const DrawVertex& v, int k) {
+  return static_cast<double>((v.color >> (8 * k)) & 255);
+}
+
+bool SetupTriangle(const DrawVertex* v0, const DrawVertex* v1, const DrawVertex* v2, int width,
+                   int height, const Texels& t, Primitive& p) {
+  const DrawVertex* v[3] = {v0, v1, v2};
+  int64_t x[3], y[3];
+  for (int k = 0; k < 3; ++k)
+    if (!Snap(v[k]->x, x[k]) || !Snap(v[k]->y, y[k]) || !std::isfinite(v[k]->u) ||
+        !std::isfinite(v[k]->v))
+      return false;
+  int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+  if (area == 0) return false;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    int i = k, j = (k + 1) % 3;
+    Primitive::Edge& e = p.edges[k];
+    e.a = y[i] - y[j];
+    e.b = x[j] - x[i];
+    // Pixel centres on a left edge, or on a top edge (level, inside below), are inside.
+    bool topLeft = e.a > 0 || (e.a == 0 && e.b > 0);
+    e.c = -(e.a * x[i] + e.b * y[i]) - (topLeft ? 0 : 1);
+  }
+  auto [minX, maxX] = std::minmax({x[0], x[1], x[2]});
+  auto [minY, maxY] = std::minmax({y[0], y[1], y[2]});
+  p.c0 = static_cast<int>(std::clamp<int64_t>(FirstCentreAt(minX), 0, width));
+  p.c1 = static_cast<int>(std::clamp<int64_t>(FirstCentreAt(maxX + 1), 0, width));
+  p.r0 = static_cast<int>(std::clamp<int64_t>(FirstCentreAt(minY), 0, height));
+  p.r1 = static_cast<int>(std::clamp<int64_t>(FirstCentreAt(maxY + 1), 0, height));
+  if (p.c0 >= p.c1 || p.r0 >= p.r1) return false;
+  p.rect = false;
+
+  double px[3], py[3];
+  for (int k = 0; k < 3; ++k) {
+    px[k] = static_cast<double>(x[k]) / kSub;
+    py[k] = static_cast<double>(y[k]) / kSub;
+  }
+  const double ex1 = px[1] - px[0], ey1 = py[1] - py[0], ex2 = px[2] - px[0], ey2 = py[2] - py[0];
+  const double det = ex1 * ey2 - ex2 * ey1;
+  auto plane = [&](double a0, double a1, double a2) {
+    Plane q;
+    q.dx = ((a1 - a0) * ey2 - (a2 - a0) * ey1) / det;
+    q.dy = ((a2 - a0) * ex1 - (a1 - a0) * ex2) / det;
+    q.at0 = a0 - q.dx * px[0] - q.dy * py[0];
+    return q;
+  };
+  p.tu = plane(TexU(*v[0], t), TexU(*v[1], t), TexU(*v[2], t));
+  p.tv = plane(TexV(*v[0], t), TexV(*v[1], t), TexV(*v[2], t));
+  for (int k = 0; k < 4; ++k)
+    p.channel[k] = plane(Channel(*v[0], k), Channel(*v[1], k), Channel(*v[2], k));
+  SetAttributes(p, v, 3, t);
+  return true;
+}
+
+// The two triangles `i` (six indices) as one rectangle with axis-aligned edges, when they are
+// one: they share a diagonal, the texture coordinates follow x and y (or y and x) alone and the
+// colours are affine over the whole, so that one set of planes fits both triangles.
+bool SetupRect(const uint32_t* i, const std::vector<DrawVertex>& verts, int width, int height,
+               const Texels& t, Primitive& p) {
+  if (i[0] == i[1] || i[1] == i[2] || i[0] == i[2] || i[3] == i[4] || i[4] == i[5] || i[3] == i[5])
+    return false;
+  uint32_t shared[2] = {0, 0}, own[2] = {0, 0};
+  int sharedCount = 0;
+  bool inSecond[3];
+  for (int k = 0; k < 3; ++k) {
+    inSecond[k] = i[k] == i[3] || i[k] == i[4] || i[k] == i[5];
+    if (inSecond[k]) {
+      if (sharedCount == 2) return false;
+      shared[sharedCount++] = i[k];
+    }
+  }
+  if (sharedCount != 2) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!inSecond[k]) own[0] = i[k];
+  for (int k = 3; k < 6; ++k)
+    if (i[k] != shared[0] && i[k] != shared[1]) own[1] = i[k];
+
+  const DrawVertex* v[4] = {&verts[shared[0]], &verts[shared[1]], &verts[own[0]], &verts[own[1]]};
+  int64_t x[4], y[4];
+  for (int k = 0; k < 4; ++k)
+    if (!Snap(v[k]->x, x[k]) || !Snap(v[k]->y, y[k]) || !std::isfinite(v[k]->u) ||
+        !std::isfinite(v[k]->v))
+      return false;
+  // The shared vertices are opposite corners, the other two the remaining corners.
+  if (x[0] == x[1] || y[0] == y[1]) return false;
+  bool straight = x[2] == x[0] && y[2] == y[1] && x[3] == x[1] && y[3] == y[0];
+  bool crossed = x[2] == x[1] && y[2] == y[0] && x[3] == x[0] && y[3] == y[1];
+  if (!straight && !crossed) return false;
+
+  // Corners by place: top left, top right, bottom right, bottom left.
+  const int64_t left = std::min(x[0], x[1]), right = std::max(x[0], x[1]);
+  const int64_t top = std::min(y[0], y[1]), bottom = std::max(y[0], y[1]);
+  const DrawVertex *tl = nullptr, *tr = nullptr, *br = nullptr, *bl = nullptr;
+  for (int k = 0; k < 4; ++k) {
+    const DrawVertex*& slot = y[k] == top ? (x[k] == left ? tl : tr) : (x[k] == left ? bl : br);
+    slot = v[k];
+  }
+  bool alongXY = tl->u == bl->u && tr->u == br->u && tl->v == tr->v && bl->v == br->v;
+  bool alongYX = tl->u == tr->u && bl->u == br->u && tl->v == bl->v && tr->v == br->v;
+  if (!alongXY && !alongYX) return false;
+  for (int k = 0; k < 4; ++k)
+    if (Channel(*tl, k) + Channel(*br, k) != Channel(*tr, k) + Channel(*bl, k)) return false;
+
+  p.c0 = static_cast<int>(std::clamp<int64_t>(FirstCentreAt(left), 0, width));
+  p.c1 = static_cast<int>(std::clamp<int64_t>(FirstCentreAt(right), 0, width));
+  p.r0 = static_cast<int>(std::clamp<int64_t>(FirstCentreAt(top), 0, height));
+  p.r1 = static_cast<int>(std::clamp<int64_t>(FirstCentreAt(bottom), 0, height));
+  p.rect = true;
+
+  const double xl = static_cast<double>(left) / kSub, xr = static_cast<double>(right) / kSub;
+  const double yt = static_cast<double>(top) / kSub, yb = static_cast<double>(bottom) / kSub;
+  auto plane = [&](double atTL, double atTR, double atBL) {
+    Plane q;
+    q.dx = (atTR - atTL) / (xr - xl);
+    q.dy = (atBL - atTL) / (yb - yt);
+    q.at0 = atTL - q.dx * xl - q.dy * yt;
+    return q;
+  };
+  p.tu = plane(TexU(*tl, t), TexU(*tr, t), TexU(*bl, t));
+  p.tv = plane(TexV(*tl, t), TexV(*tr, t), TexV(*bl, t));
+  for (int k = 0; k < 4; ++k)
+    p.channel[k] = plane(Channel(*tl, k), Channel(*tr, k), Channel(*bl, k));
+  SetAttributes(p, v, 4, t);
+  return true;
+}
+
+// Picks how to shade `p` from what its texels look like: texels are looked at only when they
+// are few next to the pixels, so that looking never costs more than sampling would.
+void Classify(Primitive& p, const Texels& t) {
+  if (!p.anyAlpha) {
+    p.shade = Shade::Skip;
+    return;
+  }
+  p.shade = Shade::Sampled;
+  auto separable = [&p] {
+    if (p.rect && !p.colourVariesX &&
+        ((p.tu.dy == 0 && p.tv.dx == 0) || (p.tu.dx == 0 && p.tv.dy == 0)))
+      p.shade = Shade::Separable;
+  };
+  // Texels that bilinear taps reach with a weight above 0.
+  auto range = [](int32_t lo, int32_t hi, int& a, int& b) {
+    a = lo >> 16;
+    b = (hi >> 16) + ((hi & 0xFFFF) != 0 ? 1 : 0);
+  };
+  int x0, x1, y0, y1;
+  range(p.bounds.minU, p.bounds.maxU, x0, x1);
+  range(p.bounds.minV, p.bounds.maxV, y0, y1);
+  double texelCount = static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1);
+  if (texelCount > std::max(64.0, p.PixelArea() / 2)) {
+    separable();
+    return;
+  }
+
+  bool clear = true, alongU = true, alongV = true;  // alongU: every texel row is uniform
+  const uint32_t* firstRow = &t.pixels[static_cast<size_t>(y0) * t.width];
+  for (int y = y0; y <= y1; ++y) {
+    const uint32_t* row = &t.pixels[static_cast<size_t>(y) * t.width];
+    for (int x = x0; x <= x1; ++x) {
+      uint32_t texel = row[x];
+      clear = clear && texel == 0;
+      alongU = alongU && texel == row[x0];
+      alongV = alongV && texel == firstRow[x];
+    }
+  }
+  if (clear) {
+    p.shade = Shade::Skip;
+  } else if (alongU && alongV) {
+    p.shade = Shade::Flat;
+    p.flatTexel = firstRow[x0];
+  } else {
+    bool sameAlongX = (p.tu.dx == 0 || alongU) && (p.tv.dx == 0 || alongV);
+    bool sameAlongY = (p.tu.dy == 0 || alongU) && (p.tv.dy == 0 || alongV);
+    if (sameAlongX && !p.colourVariesX)
+      p.shade = Shade::RowConstant;
+    else if (p.rect && sameAlongY && !p.colourVariesY && p.r1 - p.r0 > 1)
+      p.shade = Shade::ColumnReuse;
+  }
+  if (p.shade == Shade::Sampled) separable();
+}
+
+// Source pixels of a span of n pixels starting at the pixel centre (x, y): sampled or one
+// texel, under a colour that is constant or varies along the row.
+template <bool kSample, bool kColourVaries>
+void ShadeSpan(uint32_t* out, int n, const Primitive& p, const Texels& t, double x, double y) {
+  int32_t u = 0, v = 0, du = 0, dv = 0;
+  if constexpr (kSample) {
+    u = ToFixed(p.tu.At(x, y));
+    v = ToFixed(p.tv.At(x, y));
+    du = ToFixed(p.tu.dx);
+    dv = ToFixed(p.tv.dx);
+  }
+  if constexpr (kColourVaries) {
+    int32_t c[4], dc[4];
+    for (int k = 0; k < 4; ++k) {
+      c[k] = ToFixed(p.channel[k].At(x, y));
+      dc[k] = ToFixed(p.channel[k].dx);
+    }
+    for (int i = 0; i < n; ++i) {
+      uint32_t straight = 0;
+      for (int k = 0; k < 4; ++k) {
+        straight |= static_cast<uint32_t>(std::clamp((c[k] + 32768) >> 16, 0, 255)) << (8 * k);
+        c[k] += dc[k];
+      }
+      uint32_t texel = p.flatTexel;
+      if constexpr (kSample) {
+        texel = Sample(t, p.bounds, u, v);
+        u += du;
+        v += dv;
+      }
+      out[i] = Modulate(texel, Premultiply(straight));
+    }
+  } else {
+    SampleRow(out, n, t, p.bounds, u, v, du, dv);
+    const uint32_t colour = Premultiply(p.ColourAt(x, y));
+    if (colour != 0xFFFFFFFFu) ModulateRow(out, out, n, colour);
+  }
+}
+
+// The picture drawn into, and room for the rows a primitive is shaded in.
+struct Target {
+  uint8_t* pixels;
+  int width;
+  uint32_t* span;     // `width` source pixels
+  uint32_t* lines;    // two rows of `width` pixels of the atlas, filtered along x
+  uint32_t* offsets;  // `width` atlas offsets of the taps along x
+  uint8_t* weights;   // and their weights
+
+  uint8_t* Row(int j, int x) const {
+    return pixels +
+           (static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  }
+};
+
+template <typename Fn>
+void ForEachSpan(const Primitive& p, const Target& target, Fn&& fn) {
+  for (int j = p.r0; j < p.r1; ++j) {
+    int lo, hi;
+    p.Span(j, lo, hi);
+    // Rows a few below are fetched ahead: a narrow primitive meets a new cache line every row.
+    if (j + kPrefetchRows < p.r1) __builtin_prefetch(target.Row(j + kPrefetchRows, p.c0), 1);
+    if (lo < hi) fn(j, lo, hi);
+  }
+}
+
+// A rectangle whose texture coordinate along the screen's x depends on x alone and the other on y
+// alone (either way round). Each atlas row it reaches is filtered along x once, into one of two
+// lines kept as long as the rows below need them; a screen row then only mixes two lines.
+void DrawSeparable(const Primitive& p, const Texels& t, const Target& target) {
+  const int n = p.c1 - p.c0;
+  const bool straight = p.tu.dy == 0 && p.tv.dx == 0;
+  const Plane& across = straight ? p.tu : p.tv;
+  const Plane& down = straight ? p.tv : p.tu;
+  const int32_t acrossMin = straight ? p.bounds.minU : p.bounds.minV;
+  const int32_t acrossMax = straight ? p.bounds.maxU : p.bounds.maxV;
+  const int32_t downMin = straight ? p.bounds.minV : p.bounds.minU;
+  const int32_t downMax = straight ? p.bounds.maxV : p.bounds.maxU;
+  const size_t acrossStride = straight ? 1 : static_cast<size_t>(t.width);
+  const size_t downStride = straight ? static_cast<size_t>(t.width) : 1;
+
+  int32_t a = ToFixed(across.At(p.c0 + 0.5, p.r0 + 0.5));
+  const int32_t da = ToFixed(across.dx);
+  for (int i = 0; i < n; ++i, a += da) {
+    const int32_t h = std::clamp(a, acrossMin, acrossMax);
+    target.offsets[i] = static_cast<uint32_t>(h >> 16) * static_cast<uint32_t>(acrossStride);
+    target.weights[i] = static_cast<uint8_t>((h >> 8) & 255);
+  }
+  uint32_t* lines[2] = {target.lines, target.lines + target.width};
+  int held[2] = {-1, -1};  // the atlas row in each line
+  // The line of atlas row k, made if missing in the slot not holding row `keep`.
+  auto line = [&](int k, int keep) -> const uint32_t* {
+    for (int s = 0; s < 2; ++s)
+      if (held[s] == k) return lines[s];
+    const int s = held[0] == keep ? 1 : 0;
+    held[s] = k;
+    const uint32_t* row = t.pixels.data() + static_cast<size_t>(k) * downStride;
+    uint32_t* out = lines[s];
+    const uint32_t* offsets = target.offsets;
+    const uint8_t* weights = target.weights;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {  // four pixels: the taps gathered one by one, mixed together
+      const uint32_t* q0 = row + offsets[i];
+      const uint32_t* q1 = row + offsets[i + 1];
+      const uint32_t* q2 = row + offsets[i + 2];
+      const uint32_t* q3 = row + offsets[i + 3];
+      const Lanes32 left{q0[0], q1[0], q2[0], q3[0]};
+      const Lanes32 right{q0[acrossStride], q1[acrossStride], q2[acrossStride], q3[acrossStride]};
+      const Lanes32 w32{weights[i], weights[i + 1], weights[i + 2], weights[i + 3]};
+      const auto wb = reinterpret_cast<Lanes16>(w32 | (w32 << 16));
+      const Lanes16 wa = 256 - wb;
+      const auto x = reinterpret_cast<Lanes16>(left), y = reinterpret_cast<Lanes16>(right);
+      const Lanes16 even = ((x & 255) * wa + (y & 255) * wb) >> 8;
+      const Lanes16 odd = ((x >> 8) * wa + (y >> 8) * wb) >> 8;
+      StoreBlock(out + i, reinterpret_cast<Block>(even | (odd << 8)));
+    }
+    for (; i < n; ++i) {
+      const uint32_t* q = row + offsets[i];
+      out[i] = Mix(q[0], q[acrossStride], weights[i]);
+    }
+    return out;
+  };
+
+  uint32_t colour = Premultiply(p.ColourAt(p.c0 + 0.5, p.r0 + 0.5));
+  for (int j = p.r0; j < p.r1; ++j) {
+    const double y = j + 0.5;
+    const int32_t d = std::clamp(ToFixed(down.At(p.c0 + 0.5, y)), downMin, downMax);
+    const int k = d >> 16;
+    const auto f = static_cast<uint32_t>((d >> 8) & 255);
+    const uint32_t* src = line(k, k + 1);
+    if (f != 0) {
+      MixRows(target.span, src, line(k + 1, k), n, f);
+      src = target.span;
+    }
+    if (p.colourVariesY) colour = Premultiply(p.ColourAt(p.c0 + 0.5, y));
+    if (colour != 0xFFFFFFFFu) {
+      ModulateRow(target.span, src, n, colour);
+      src = target.span;
+    }
+    BlendSpan(target.Row(j, p.c0), src, n);
+  }
+}
+
+void DrawPrimitive(const Primitive& p, const Texels& t, const Target& target) {
+  switch (p.shade) {
+    case Shade::Skip:
+      break;
+    case Shade::Flat:
+      if (!p.colourVariesX && !p.colourVariesY) {
+        const uint32_t src = Modulate(p.flatTexel, Premultiply(p.ColourAt(p.c0 + 0.5, p.r0 + 0.5)));
+        ForEachSpan(p, target,
+                    [&](int j, int lo, int hi) { BlendConstant(target.Row(j, lo), hi - lo, src); });
+      } else if (!p.colourVariesX) {
+        ForEachSpan(p, target, [&](int j, int lo, int hi) {
+          BlendConstant(target.Row(j, lo), hi - lo,
+                        Modulate(p.flatTexel, Premultiply(p.ColourAt(lo + 0.5, j + 0.5))));
+        });
+      } else {
+        ForEachSpan(p, target, [&](int j, int lo, int hi) {
+          ShadeSpan<false, true>(target.span, hi - lo, p, t, lo + 0.5, j + 0.5);
+          BlendSpan(target.Row(j, lo), target.span, hi - lo);
+        });
+      }
+      break;
+    case Shade::RowConstant:
+      ForEachSpan(p, target, [&](int j, int lo, int hi) {
+        const double x = lo + 0.5, y = j + 0.5;
+        const uint32_t texel = Sample(t, p.bounds, ToFixed(p.tu.At(x, y)), ToFixed(p.tv.At(x, y)));
+        BlendConstant(target.Row(j, lo), hi - lo, Modulate(texel, Premultiply(p.ColourAt(x, y))));
+      });
+      break;
+    case Shade::ColumnReuse:
+      if (p.colourVariesX)
+        ShadeSpan<true, true>(target.span, p.c1 - p.c0, p, t, p.c0 + 0.5, p.r0 + 0.5);
+      else
+        ShadeSpan<true, false>(target.span, p.c1 - p.c0, p, t, p.c0 + 0.5, p.r0 + 0.5);
+      ForEachSpan(p, target, [&](int j, int lo, int hi) {
+        BlendSpan(target.Row(j, lo), target.span + (lo - p.c0), hi - lo);
+      });
+      break;
+    case Shade::Separable:
+      DrawSeparable(p, t, target);
+      break;
+    case Shade::Sampled:
+      ForEachSpan(p, target, [&](int j, int lo, int hi) {
+        if (p.colourVariesX)
+          ShadeSpan<true, true>(target.span, hi - lo, p, t, lo + 0.5, j + 0.5);
+        else
+          ShadeSpan<true, false>(target.span, hi - lo, p, t, lo + 0.5, j + 0.5);
+        BlendSpan(target.Row(j, lo), target.span, hi - lo);
+      });
+      break;
+  }
+}
+
+// ---- Text.
+
+// Where a text's bitmaps go, taken apart as SdlDrawer takes it apart for SDL: a turn about the
+// anchor and a scale along each axis, the y axis flipped when the transform mirrors.
+struct TextPlacement {
+  double tx, ty, cs, sn, sx, sy;  // sy is negative when mirrored
+};
+
+// n pixels of a row under `colour` (premultiplied) by their coverage (0 to 255).
+void BlendCoverage(uint8_t* dst, const uint8_t* coverage, int n, uint32_t colour) {
+  const Block c = Splat(colour);
+  const Block zero{};
+  const bool opaque = (colour >> 24) == 255;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t four;
+    std::memcpy(&four, coverage + i, 4);
+    if (four == 0) continue;  // the gaps between and around glyphs
+    uint8_t* d = dst + 4 * i;
+    if (four == 0xFFFFFFFFu && opaque) {
+      StoreBlock(d, c);
+      continue;
+    }
+    Block b{};
+    std::memcpy(&b, &four, 4);
+    // Each pixel's coverage in both of its lanes.
+    const auto f32 = reinterpret_cast<Lanes32>(__builtin_shufflevector(
+        b, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16, 16));
+    const auto f = reinterpret_cast<Lanes16>(f32 | (f32 << 16));
+    const Block src = ScaleBlock(c, f, f);
+    const Lanes16 k = KeepOf(src);
+    StoreBlock(d, ScaleBlock(LoadBlock(d), k, k) + src);
+  }
+  for (; i < n; ++i)
+    if (coverage[i] != 0) Store(dst + 4 * i, Over(Load(dst + 4 * i), Scale(colour, coverage[i])));
+}
+
+// The columns k from 0 to n at which s + k d stays within 0 to top: [lo, hi), narrowed.
+void KeepWithin(int64_t s, int64_t d, int64_t top, int64_t& lo, int64_t& hi) {
+  if (d > 0) {
+    lo = std::max(lo, CeilDiv(-s, d));
+    hi = std::min(hi, FloorDiv(top - s, d) + 1);
+  } else if (d < 0) {
+    lo = std::max(lo, CeilDiv(s - top, -d));
+    hi = std::min(hi, FloorDiv(s, -d) + 1);
+  } else if (s < 0 || s > top) {
+    hi = lo;
+  }
+}
+
+// Draws `bitmap` tinted by `colour` (premultiplied): each pixel whose centre falls inside the
+// placed bitmap gets the bilinear coverage there. Upright text (the usual case) is filtered in
+// two passes, down then across, with the taps across worked out once.
+void Composite(const TextBitmap& bitmap, const TextPlacement& pl, uint32_t colour,
+               const Target& target, int height, std::vector<uint8_t>& mixed) {
+  const int w = bitmap.width, h = bitmap.height, width = target.width;
+  if (w < 2 || h < 2 || bitmap.coverage.size() < static_cast<size_t>(w) * static_cast<size_t>(h))
+    return;
+  if ((colour >> 24) == 0 || !std::isfinite(bitmap.anchorX) || !std::isfinite(bitmap.anchorY))
+    return;
+  const double ax = bitmap.anchorX, ay = bitmap.anchorY;
+  // The screen box of the placed bitmap.
+  double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
+  for (int corner = 0; corner < 4; ++corner) {
+    double qx = pl.sx * ((corner & 1 ? w : 0) - ax), qy = pl.sy * ((corner & 2 ? h : 0) - ay);
+    double sx = pl.tx + pl.cs * qx - pl.sn * qy, sy = pl.ty + pl.sn * qx + pl.cs * qy;
+    minX = std::min(minX, sx);
+    maxX = std::max(maxX, sx);
+    minY = std::min(minY, sy);
+    maxY = std::max(maxY, sy);
+  }
+  if (!(maxX > 0 && minX < width && maxY > 0 && minY < height)) return;  // also NaN
+  const int c0 = static_cast<int>(std::max(0.0, std::floor(minX)));
+  const int c1 = static_cast<int>(std::min<double>(width, std::ceil(maxX)));
+  const int r0 = static_cast<int>(std::max(0.0, std::floor(minY)));
+  const int r1 = static_cast<int>(std::min<double>(height, std::ceil(maxY)));
+  const int n = c1 - c0;
+
+  // Sample coordinates (bitmap pixels, whole numbers on pixel centres) of a screen point.
+  const double dudx = pl.cs / pl.sx, dudy = pl.sn / pl.sx;
+  const double dvdx = -pl.sn / pl.sy, dvdy = pl.cs / pl.sy;
+  const int64_t du = ToFixed64(dudx), dv = ToFixed64(dvdx);
+  const int64_t maxU = (static_cast<int64_t>(w - 1) << 16) - 1;
+  const int64_t maxV = (static_cast<int64_t>(h - 1) << 16) - 1;
+  const uint8_t* cov = bitmap.coverage.data();
+  auto* row = reinterpret_cast<uint8_t*>(target.span);  // a row of coverage
+
+  if (pl.sn == 0 && pl.cs > 0) {
+    // Upright: u follows x alone and v follows y alone.
+    const int64_t u = ToFixed64(ax - 0.5 + dudx * (c0 + 0.5 - pl.tx));
+    int64_t lo = 0, hi = n;
+    KeepWithin(u, du, maxU, lo, hi);
+    if (lo >= hi) return;
+    for (int64_t k = lo; k < hi; ++k) {
+      const int64_t uu = u + k * du;
+      target.offsets[k] = static_cast<uint32_t>(uu >> 16);
+      target.weights[k] = static_cast<uint8_t>((uu >> 8) & 255);
+    }
+    // The bitmap columns the taps reach. (Pointers in locals: byte stores could otherwise alias
+    // them and stop the loops from being vectorised.)
+    const uint32_t* offsets = target.offsets;
+    const uint8_t* weights = target.weights;
+    const size_t first = offsets[lo], last = offsets[hi - 1] + 1;
+    const bool unit = du == (int64_t{1} << 16);
+    if (mixed.size() < static_cast<size_t>(w)) mixed.resize(static_cast<size_t>(w));
+    uint8_t* down = mixed.data();
+    for (int j = r0; j < r1; ++j) {
+      const int64_t v = ToFixed64(ay - 0.5 + dvdy * (j + 0.5 - pl.ty));
+      if (v < 0 || v > maxV) continue;
+      const uint8_t* upper = cov + (v >> 16) * w;
+      const uint8_t* lower = upper + w;
+      const auto fb = static_cast<uint16_t>((v >> 8) & 255), fa = static_cast<uint16_t>(256 - fb);
+      for (size_t x = first; x <= last; ++x)
+        down[x] = static_cast<uint8_t>((upper[x] * fa + lower[x] * fb + 128) >> 8);
+      if (unit) {  // one pixel per bitmap pixel: the same weight all along
+        const uint8_t* m = down + first;
+        const auto f = static_cast<uint16_t>(weights[lo]), g = static_cast<uint16_t>(256 - f);
+        uint8_t* out = row + lo;
+        for (int64_t k = 0; k < hi - lo; ++k)
+          out[k] = static_cast<uint8_t>((m[k] * g + m[k + 1] * f + 128) >> 8);
+      } else {
+        for (int64_t k = lo; k < hi; ++k) {
+          const uint8_t* m = down + offsets[k];
+          const uint32_t f = weights[k];
+          row[k] = static_cast<uint8_t>((m[0] * (256 - f) + m[1] * f + 128) >> 8);
+        }
+      }
+      BlendCoverage(target.Row(j, c0 + static_cast<int>(lo)), row + lo, static_cast<int>(hi - lo),
+                    colour);
+    }
+    return;
+  }
+
+  for (int j = r0; j < r1; ++j) {
+    const double x = c0 + 0.5 - pl.tx, y = j + 0.5 - pl.ty;
+    const int64_t u = ToFixed64(ax - 0.5 + dudx * x + dudy * y);
+    const int64_t v = ToFixed64(ay - 0.5 + dvdx * x + dvdy * y);
+    // Columns (from c0) whose taps all fall inside the bitmap.
+    int64_t lo = 0, hi = n;
+    KeepWithin(u, du, maxU, lo, hi);
+    KeepWithin(v, dv, maxV, lo, hi);
+    for (int64_t k = lo; k < hi; ++k) {
+      const int64_t uu = u + k * du, vv = v + k * dv;
+      const uint8_t* p = cov + (vv >> 16) * w + (uu >> 16);
+      const auto fx = static_cast<uint32_t>((uu >> 8) & 255);
+      const auto fy = static_cast<uint32_t>((vv >> 8) & 255);
+      const uint32_t upper = p[0] * (256 - fx) + p[1] * fx;
+      const uint32_t lower = p[w] * (256 - fx) + p[w + 1] * fx;
+      row[k] = static_cast<uint8_t>((upper * (256 - fy) + lower * fy + 32768) >> 16);
+    }
+    if (lo < hi)
+      BlendCoverage(target.Row(j, c0 + static_cast<int>(lo)), row + lo, static_cast<int>(hi - lo),
+                    colour);
+  }
+}
+
+}  // namespace
+
+struct Rasterizer::Frame {
+  int width, height;
+  const Texels& texels;
+  Target target;
+};
+
+void Rasterizer::Draw(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba) {
+  if (list.width <= 0 || list.height <= 0 || list.width > kMaxSide || list.height > kMaxSide) {
+    rgba.clear();
+    if (text) text->EndFrame();
+    return;
+  }
+  const size_t count = static_cast<size_t>(list.width) * static_cast<size_t>(list.height);
+  rgba.resize(count * 4);
+  const auto width = static_cast<size_t>(list.width);
+  scratch_.resize(4 * width);
+  weights_.resize(width);
+  const Frame frame{list.width, list.height, AtlasTexels(),
+                    Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
+                           scratch_.data() + 3 * width, weights_.data()}};
+
+  // Most lists open with an opaque quad over the whole screen; then the clear never shows.
+  bool hidden = false;
+  if (!list.commands.empty() && list.commands[0].kind == DrawCommand::Kind::Triangles &&
+      list.commands[0].count >= 6 &&
+      static_cast<size_t>(list.commands[0].first) + 6 <= list.indices.size()) {
+    const uint32_t* i = list.indices.data() + list.commands[0].first;
+    bool inRange = std::all_of(i, i + 6, [&](uint32_t k) { return k < list.vertices.size(); });
+    Primitive p;
+    if (inRange && SetupRect(i, list.vertices, list.width, list.height, frame.texels, p)) {
+      Classify(p, frame.texels);
+      bool opaque =
+          std::all_of(i, i + 6, [&](uint32_t k) { return list.vertices[k].color >> 24 == 255; });
+      hidden = opaque && p.shade == Shade::Flat && p.flatTexel >> 24 == 255 && p.c0 == 0 &&
+               p.r0 == 0 && p.c1 == list.width && p.r1 == list.height;
+    }
+  }
+  if (!hidden) FillPixels(rgba.data(), count, PackStraight(list.clear));
+
+  for (const DrawCommand& c : list.commands) {
+    if (c.kind == DrawCommand::Kind::Triangles)
+      DrawTriangles(frame, list, c);
+    else if (text && c.first < list.texts.size())
+      DrawTextRun(frame, list.texts[c.first], *text);
+  }
+  if (text) text->EndFrame();
+}
+
+void Rasterizer::DrawTriangles(const Frame& frame, const DrawList& list,
+                               const DrawCommand& command) {
+  const size_t first = command.first;
+  if (first > list.indices.size()) return;
+  const size_t end = first + std::min<size_t>(command.count - command.count % 3,
+                                              (list.indices.size() - first) / 3 * 3);
+  const uint32_t* idx = list.indices.data();
+  const size_t vertexCount = list.vertices.size();
+  auto valid = [&](size_t at, size_t n) {
+    for (size_t k = at; k < at + n; ++k)
+      if (idx[k] >= vertexCount) return false;
+    return true;
+  };
+  Primitive p;
+  for (size_t at = first; at < end;) {
+    if (at + 6 <= end && valid(at, 6) &&
+        SetupRect(idx + at, list.vertices, frame.width, frame.height, frame.texels, p)) {
+      if (p.c0 < p.c1 && p.r0 < p.r1) {
+        Classify(p, frame.texels);
+        DrawPrimitive(p, frame.texels, frame.target);
+      }
+      at += 6;
+      continue;
+    }
+    if (valid(at, 3) &&
+        SetupTriangle(&list.vertices[idx[at]], &list.vertices[idx[at + 1]],
+                      &list.vertices[idx[at + 2]], frame.width, frame.height, frame.texels, p)) {
+      Classify(p, frame.texels);
+      DrawPrimitive(p, frame.texels, frame.target);
+    }
+    at += 3;
+  }
+}
+
+void Rasterizer::DrawTextRun(const Frame& frame, const DrawText& t, TextSource& source) {
+  if (t.text.empty()) return;
+  const Affine2& m = t.transform;
+  // As SdlDrawer: the bitmap is made at a whole size and the rest of the size goes into the
+  // scale; the transform is read as a turn and a scale per axis.
+  const float extra = t.pixelSize / static_cast<float>(TextRasterSize(t));
+  const float sx = std::hypot(m.a, m.b) * extra, sy = std::hypot(m.c, m.d) * extra;
+  if (!(sx > 1e-4f && sy > 1e-4f) || !std::isfinite(sx) || !std::isfinite(sy)) return;
+  const double angle = std::atan2(static_cast<double>(m.b), static_cast<double>(m.a));
+  const bool mirrored = m.a * m.d - m.b * m.c < 0;
+  const TextPlacement placement{
+      m.tx, m.ty, std::cos(angle), std::sin(angle), sx, mirrored ? -static_cast<double>(sy) : sy};
+  if (!std::isfinite(placement.tx) || !std::isfinite(placement.ty)) return;
+
+  const TextBitmap* fill = source.Get(t, false);
+  if (!fill) return;
+  if (TextOutlinePixels(t) > 0 && t.outline.a > 0)
+    if (const TextBitmap* ring = source.Get(t, true))
+      Composite(*ring, placement, Premultiply(PackStraight(t.outline)), frame.target, frame.height,
+                textRow_);
+  Composite(*fill, placement, Premultiply(PackStraight(t.color)), frame.target, frame.height,
+            textRow_);
+}
+
+void Rasterize(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba) {
+  thread_local Rasterizer rasterizer;
+  rasterizer.Draw(list, text, rgba);
+}
+
+}  // namespace cw
