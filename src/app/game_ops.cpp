@@ -158,15 +158,11 @@ void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
     }
     // No scene yet: change the save file itself, which the first scene then reads. The
     // values before any save are the scene's own: level 1, bombs 5 and 3, sound on.
-    std::string folder = r->storage().persistentDataPath() + "/game_SaveData";
-    std::string file = folder + "/inventory.txt";
     ProgressData data{1, 5, 3, 1};
-    if (auto bytes = Storage::ReadFile(file, 64 * 1024))
-      if (auto text = DecodeRecordStream(*bytes)) ApplyProgressJson(*text, data);
+    ReadProgressFile(SaveFileOf(r->storage().persistentDataPath()), data);
     apply(data.levelNum, data.boomNum, data.boom2Num, data.volume);
-    Storage::CreateDirectories(folder);
     std::string error;
-    if (!r->storage().Write(file, EncodeRecordStream(ProgressToJson(data)), &error))
+    if (!WriteProgressFile(r->storage(), data, &error))
       throw ScenarioError("cannot write the save file: " + error);
   });
 

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/engine.h"
+#include "platform/storage.h"
 
 namespace cw {
 
@@ -96,12 +95,11 @@ ClipPtr Audio::Load(std::string_view path) {
   // Resource paths are the game's own constants; refuse anything that could leave the folder.
   if (path.empty() || path.find("..") != std::string_view::npos || path.front() == '/')
     return nullptr;
-  std::ifstream in(root_ + "/" + std::string(path) + ".wav", std::ios::binary);
-  if (!in) return nullptr;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
-  auto clip = DecodeWav(bytes);
+  // The longest clip, the music, is under 2 MB; anything far larger is not one of ours.
+  std::optional<std::string> bytes =
+      Storage::ReadFile(root_ + "/" + std::string(path) + ".wav", 64u << 20);
+  if (!bytes) return nullptr;
+  auto clip = DecodeWav(*bytes);
   if (!clip) return nullptr;
   clip->path = std::string(path);
   return ClipPtr(std::move(clip));

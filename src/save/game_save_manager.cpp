@@ -5,7 +5,6 @@
 #include "platform/engine.h"
 #include "platform/storage.h"
 #include "save/level.h"
-#include "save/save_format.h"
 
 namespace cw {
 
@@ -14,26 +13,42 @@ namespace {
 constexpr size_t kMaxSaveFileBytes = 64 * 1024;
 }  // namespace
 
+std::string SaveFolderOf(const std::string& dataDir) { return dataDir + "/game_SaveData"; }
+
+std::string SaveFileOf(const std::string& dataDir) {
+  return dataDir + "/game_SaveData/inventory.txt";
+}
+
+bool ReadProgressFile(const std::string& path, ProgressData& data) {
+  std::optional<std::string> bytes = Storage::ReadFile(path, kMaxSaveFileBytes);
+  std::optional<std::string> text = bytes ? DecodeRecordStream(*bytes) : std::nullopt;
+  return text && ApplyProgressJson(*text, data);
+}
+
+bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error) {
+  std::string folder = SaveFolderOf(storage.persistentDataPath());
+  if (!Storage::DirectoryExists(folder) && !Storage::CreateDirectories(folder)) {
+    if (error) *error = "cannot create the folder " + folder;
+    return false;
+  }
+  return storage.Write(SaveFileOf(storage.persistentDataPath()),
+                       EncodeRecordStream(ProgressToJson(data)), error);
+}
+
 std::string GameSaveManager::SaveFolder() const {
-  return engine().storage().persistentDataPath() + "/game_SaveData";
+  return SaveFolderOf(engine().storage().persistentDataPath());
 }
 
 std::string GameSaveManager::SaveFile() const {
-  return engine().storage().persistentDataPath() + "/game_SaveData/inventory.txt";
+  return SaveFileOf(engine().storage().persistentDataPath());
 }
 
 void GameSaveManager::SaveGame() {
   Level* record = level.Get();
   if (!record) return;
-  Storage& storage = engine().storage();
-  if (!Storage::DirectoryExists(SaveFolder()) && !Storage::CreateDirectories(SaveFolder())) {
-    engine().log().Write("save: cannot create the folder " + SaveFolder() +
-                         "; progress not saved");
-    return;
-  }
   ProgressData data{record->levelNum, record->boomNum, record->boom2Num, record->volume};
   std::string error;
-  if (!storage.Write(SaveFile(), EncodeRecordStream(ProgressToJson(data)), &error))
+  if (!WriteProgressFile(engine().storage(), data, &error))
     engine().log().Write("save: progress not saved: " + error);
 }
 
@@ -41,10 +56,8 @@ void GameSaveManager::LoadGame() {
   Level* record = level.Get();
   std::string path = SaveFile();
   if (!record || !Storage::FileExists(path)) return;
-  std::optional<std::string> bytes = Storage::ReadFile(path, kMaxSaveFileBytes);
   ProgressData data{record->levelNum, record->boomNum, record->boom2Num, record->volume};
-  std::optional<std::string> text = bytes ? DecodeRecordStream(*bytes) : std::nullopt;
-  if (text && ApplyProgressJson(*text, data)) {
+  if (ReadProgressFile(path, data)) {
     record->levelNum = data.levelNum;
     record->boomNum = data.boomNum;
     record->boom2Num = data.boom2Num;

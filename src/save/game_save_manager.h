@@ -6,10 +6,22 @@
 #include <string>
 
 #include "platform/object.h"
+#include "save/save_format.h"
 
 namespace cw {
 
 class Level;
+class Storage;
+
+// The save folder and file of a persistent data folder.
+std::string SaveFolderOf(const std::string& dataDir);
+std::string SaveFileOf(const std::string& dataDir);
+// Reads the save file at `path` over `data`; false (data untouched) when there is no readable
+// save file there.
+bool ReadProgressFile(const std::string& path, ProgressData& data);
+// Writes `data` as the save file of `storage`'s data folder, creating the folder; false with
+// `error` set when it could not be written.
+bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error);
 
 class GameSaveManager : public Component {
  public:

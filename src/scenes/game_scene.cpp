@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound_manager.h"
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
 #include "fx/color_lerp.h"

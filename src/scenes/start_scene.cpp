@@ -1,12 +1,8 @@
 #include "scenes/start_scene.h"
 
 #include "account/game_sdk.h"
-#include "audio/sound_manager.h"
 #include "flow/game_manager.h"
 #include "fx/breathing_animation.h"
-#include "platform/render.h"
-#include "save/game_save_manager.h"
-#include "save/level.h"
 #include "scenes/scene_base.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
