@@ -1,9 +1,9 @@
 // The game scene: one frame with a falling piece, building its draw list, and a lock that
 // clears four rows.
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
@@ -78,10 +78,9 @@ void BM_LockClearingFourRows(benchmark::State& state) {
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 5; ++c)
         if (!(r == 3 && c > 0)) {
-          GameObject& b = MakeBlock(g.engine, &group.transform(),
-                                    WellCellInHub(kPlaneN, static_cast<float>(c),
-                                                  static_cast<float>(r)),
-                                    Color{});
+          GameObject& b = MakeBlock(
+              g.engine, &group.transform(),
+              WellCellInHub(kPlaneN, static_cast<float>(c), static_cast<float>(r)), Color{});
           TetrisBlock::SettleBlock(kPlaneN, c, r, b.transform());
         }
     // Drop the I onto row 3, columns 1-4, and run to the frame before its lock.
@@ -91,8 +90,7 @@ void BM_LockClearingFourRows(benchmark::State& state) {
     TetrisBlock* piece = nullptr;
     for (GameObject* o : g.engine.FindWithTag("Block")) piece = o->GetComponent<TetrisBlock>();
     const float dt = 1.0f / 60;
-    for (int i = 0; i < 300 && piece && !(piece->landed(kPlaneN) && piece->lockTimer - dt < 0);
-         ++i)
+    for (int i = 0; i < 300 && piece && !(piece->landed(kPlaneN) && piece->lockTimer - dt < 0); ++i)
       g.engine.Frame(dt, InputFrame{});
     state.ResumeTiming();
     g.engine.Frame(dt, InputFrame{});

@@ -1,11 +1,11 @@
 // One save of the progress record: encoding, writing a temporary file, flushing it to disk
 // and renaming it over the old one.
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/engine.h"
 #include "platform/storage.h"

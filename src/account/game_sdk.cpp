@@ -21,7 +21,8 @@ void GameSDK::InitializePortalSDK() {
   settings.region = "mainland-china";
   settings.language = "zh-Hans";
   store.Initialize(settings);
-  store.Initialize(settings, {ComplianceSettings{.offerAccountSwitch = false, .useAgeRange = true}});
+  store.Initialize(settings,
+                   {ComplianceSettings{.offerAccountSwitch = false, .useAgeRange = true}});
   Ref<GameSDK> self = this;
   store.SetComplianceCallback([self](int code, std::string extra) {
     if (GameSDK* sdk = self.Get()) sdk->ComplianceCallback(code, extra);
@@ -75,7 +76,9 @@ void GameSDK::OnLoginButtonClick() {
   OnLogin();
 }
 
-void GameSDK::OnLogin() { StartRoutine(LoginRoutine()); }
+void GameSDK::OnLogin() {
+  StartRoutine(LoginRoutine());
+}
 
 void GameSDK::LogFailure(bool cancelled, const std::string& description) {
   if (cancelled)

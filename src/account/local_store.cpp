@@ -39,8 +39,8 @@ std::optional<StoreProfile> StoreProfile::Parse(const std::string& text, std::st
     else
       return fail("\"account\" must be a non-empty string or null");
   }
-  for (auto [name, field] : {std::pair{"ageRange", &p.ageRange},
-                             std::pair{"remainingTime", &p.remainingTime}}) {
+  for (auto [name, field] :
+       {std::pair{"ageRange", &p.ageRange}, std::pair{"remainingTime", &p.remainingTime}}) {
     if (auto it = j.find(name); it != j.end()) {
       if (!it->is_number_integer() || it->get<long long>() < INT32_MIN ||
           it->get<long long>() > INT32_MAX)
@@ -186,7 +186,9 @@ Pending<std::optional<StoreAccount>> LocalStore::CurrentAccount() {
   return result;
 }
 
-void LocalStore::Logout() { signedIn_ = false; }
+void LocalStore::Logout() {
+  signedIn_ = false;
+}
 
 void LocalStore::ComplianceStartup(const std::string& userId) {
   After([this, userId] {

@@ -28,8 +28,12 @@ bool AllOf(const std::string& s, bool (*ok)(char)) {
   return true;
 }
 
-bool LowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-bool LetterOrDigit(char c) { return LowerOrDigit(c) || (c >= 'A' && c <= 'Z'); }
+bool LowerOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+bool LetterOrDigit(char c) {
+  return LowerOrDigit(c) || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 
@@ -41,7 +45,9 @@ StorePlatform& CurrentStorePlatform() {
   return *Current();
 }
 
-void SetStorePlatform(StorePlatform* platform) { Current() = platform; }
+void SetStorePlatform(StorePlatform* platform) {
+  Current() = platform;
+}
 
 std::optional<std::string> CheckStoreCredentials(const std::string& clientId,
                                                  const std::string& clientToken) {

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "account/local_store.h"
-
 #include "platform/audio.h"
 #include "platform/backend/sdl_backend.h"
 #include "platform/engine.h"
@@ -35,11 +34,8 @@ int RunDesktop(const DesktopOptions& options) {
   Audio audio(options.assetsDir, backend->audio());
   Storage storage(options.dataDir.empty() ? Storage::DefaultDataDir() : options.dataDir);
   Prefs prefs(storage, &log);
-  Engine engine(EngineDef{.seed = options.seed,
-                          .log = &log,
-                          .audio = &audio,
-                          .storage = &storage,
-                          .prefs = &prefs});
+  Engine engine(EngineDef{
+      .seed = options.seed, .log = &log, .audio = &audio, .storage = &storage, .prefs = &prefs});
   // Without a store on this machine, the local store signs the player in on a sheet of its
   // own; its account and figures come from a profile in the configuration folder.
   LocalStore store(/*interactive=*/true);

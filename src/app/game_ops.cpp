@@ -130,15 +130,14 @@ void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
       const auto& grid = TetrisBlock::GetGrid(plane);
       if (Transform* old = grid[static_cast<size_t>(c)][static_cast<size_t>(row)].Get())
         engine.Destroy(old->gameObject());
-      GameObject& block = MakeBlock(engine, &group.transform(),
-                                    WellCellInHub(plane, static_cast<float>(c),
-                                                  static_cast<float>(row)),
-                                    palette[(c + 2 * row) % 7]);
+      GameObject& block =
+          MakeBlock(engine, &group.transform(),
+                    WellCellInHub(plane, static_cast<float>(c), static_cast<float>(row)),
+                    palette[(c + 2 * row) % 7]);
       TetrisBlock::SettleBlock(plane, c, row, block.transform());
     }
   });
-  runner.AddOp("clear", true,
-               [](const json& line) { TetrisBlock::ClearWell(ParseWell(line)); });
+  runner.AddOp("clear", true, [](const json& line) { TetrisBlock::ClearWell(ParseWell(line)); });
 
   // ---- progress: fields of the progress record, saved at once ----------------------------
   runner.AddOp("progress", false, [r, &engine](const json& line) {

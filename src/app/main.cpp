@@ -1,9 +1,10 @@
 // Crosswell: plays the game in a window, or runs a scenario headless (`crosswell run FILE`).
-#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <regex>
+
+#include <CLI/CLI.hpp>
 
 #include "app/assets_dir.h"
 #include "app/desktop.h"
@@ -11,10 +12,12 @@
 #include "app/runner.h"
 #include "scenes/scenes.h"
 
- // In sanitizer builds: fontconfig keeps its configuration for the life of the process and frees
+// In sanitizer builds: fontconfig keeps its configuration for the life of the process and frees
 // it only on FcFini, which SDL_ttf users do not call; LeakSanitizer asks this hook which leaks
 // are not ours. Other builds never call it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -31,8 +34,9 @@ bool ParseSize(const std::string& text, int& w, int& h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Crosswell: four wells, one falling piece. Plays in a window; `run` runs a "
-               "scenario headless."};
+  CLI::App app{
+      "Crosswell: four wells, one falling piece. Plays in a window; `run` runs a "
+      "scenario headless."};
   app.set_version_flag("--version", "Crosswell 0.1.0");
 
   std::string dataDir, size;
@@ -50,8 +54,7 @@ int main(int argc, char** argv) {
   std::string file, runDataDir, runSize = "1080x1920";
   uint64_t runSeed = 1;
   int runScene = cw::kGameScene;
-  run->add_option("FILE", file, "Scenario file of JSON lines; - reads standard input")
-      ->required();
+  run->add_option("FILE", file, "Scenario file of JSON lines; - reads standard input")->required();
   run->add_option("--seed", runSeed, "Random seed (default 1)");
   run->add_option("--data-dir", runDataDir,
                   "Persistent data folder to use and keep (default: a fresh temporary one)");
@@ -83,9 +86,10 @@ int main(int argc, char** argv) {
   cw::DesktopOptions options;
   options.dataDir = dataDir;
   options.scene = scene;
-  options.seed = seed != 0 ? seed
-                           : static_cast<uint64_t>(
-                                 std::chrono::steady_clock::now().time_since_epoch().count());
+  options.seed =
+      seed != 0
+          ? seed
+          : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   if (!size.empty() && !ParseSize(size, options.width, options.height)) {
     std::cerr << "crosswell: --size must look like 540x960\n";
     return 2;

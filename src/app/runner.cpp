@@ -29,7 +29,9 @@ std::string MakeTempDir() {
   return std::string(buf.data());
 }
 
-const char* TypeName(const json& j) { return j.type_name(); }
+const char* TypeName(const json& j) {
+  return j.type_name();
+}
 
 }  // namespace
 
@@ -101,8 +103,7 @@ int ScenarioRunner::Int(const json& line, const char* name, std::optional<int> f
   return it->get<int>();
 }
 
-double ScenarioRunner::Number(const json& line, const char* name,
-                              std::optional<double> fallback) {
+double ScenarioRunner::Number(const json& line, const char* name, std::optional<double> fallback) {
   auto it = line.find(name);
   if (it == line.end()) {
     if (fallback) return *fallback;
@@ -152,8 +153,8 @@ void ScenarioRunner::AddEngineOps() {
 
   AddOp("key", false, [this](const json& line) {
     static const std::map<std::string, Key> keys = {
-        {"Q", Key::Q},     {"Escape", Key::Escape}, {"Left", Key::Left}, {"Right", Key::Right},
-        {"Up", Key::Up},   {"Down", Key::Down},     {"Space", Key::Space}};
+        {"Q", Key::Q},   {"Escape", Key::Escape}, {"Left", Key::Left},  {"Right", Key::Right},
+        {"Up", Key::Up}, {"Down", Key::Down},     {"Space", Key::Space}};
     std::string name = String(line, "key");
     auto it = keys.find(name);
     if (it == keys.end())
@@ -163,12 +164,11 @@ void ScenarioRunner::AddEngineOps() {
   });
 
   AddOp("touch", false, [this](const json& line) {
-    static const std::map<std::string, TouchPhase> phases = {
-        {"began", TouchPhase::Began},
-        {"moved", TouchPhase::Moved},
-        {"stationary", TouchPhase::Stationary},
-        {"ended", TouchPhase::Ended},
-        {"canceled", TouchPhase::Canceled}};
+    static const std::map<std::string, TouchPhase> phases = {{"began", TouchPhase::Began},
+                                                             {"moved", TouchPhase::Moved},
+                                                             {"stationary", TouchPhase::Stationary},
+                                                             {"ended", TouchPhase::Ended},
+                                                             {"canceled", TouchPhase::Canceled}};
     std::string name = String(line, "phase");
     auto it = phases.find(name);
     if (it == phases.end())
@@ -209,8 +209,7 @@ void ScenarioRunner::AddEngineOps() {
     backend_->next.clicks.push_back(name);
   });
 
-  AddOp("focus", false,
-        [this](const json& line) { backend_->next.focus = Bool(line, "focused"); });
+  AddOp("focus", false, [this](const json& line) { backend_->next.focus = Bool(line, "focused"); });
 
   AddOp("dump", true, [](const json&) {});  // handled in RunLine, which owns the output
 

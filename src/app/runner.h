@@ -8,11 +8,12 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace cw {
 
@@ -68,8 +69,7 @@ class ScenarioRunner {
                        std::optional<double> fallback = {});
   static std::string String(const nlohmann::json& line, const char* name,
                             std::optional<std::string> fallback = {});
-  static bool Bool(const nlohmann::json& line, const char* name,
-                   std::optional<bool> fallback = {});
+  static bool Bool(const nlohmann::json& line, const char* name, std::optional<bool> fallback = {});
 
  private:
   void AddEngineOps();

@@ -5,7 +5,7 @@
 namespace cw {
 
 struct SoundGlobal {
-  static constexpr const char* BGM = "Music/BGM2";            // background music
+  static constexpr const char* BGM = "Music/BGM2";             // background music
   static constexpr const char* XuanZhuan = "Music/XuanZhuan";  // the spin reaction
   static constexpr const char* LuoDi = "Music/LuoDi";          // a piece lands
   static constexpr const char* ShiBai = "Music/ShiBai";        // the game is lost

@@ -14,7 +14,9 @@ void SoundManager::Setup() {
   dictAudio_.clear();
 }
 
-ClipPtr SoundManager::LoadAudio(const std::string& path) { return engine().audio().Load(path); }
+ClipPtr SoundManager::LoadAudio(const std::string& path) {
+  return engine().audio().Load(path);
+}
 
 ClipPtr SoundManager::GetAudio(const std::string& path) {
   auto it = dictAudio_.find(path);

@@ -31,7 +31,9 @@ float MoveTowards(float current, float target, float maxDelta) {
 
 }  // namespace
 
-int CellColumn(float x) { return RoundToInt(x); }
+int CellColumn(float x) {
+  return RoundToInt(x);
+}
 
 int CellRow(float y) {
   float f = y - std::floor(y);
@@ -53,7 +55,9 @@ TetrisBlock::Grid& TetrisBlock::GridOf(int plane) {
   }
 }
 
-const TetrisBlock::Grid& TetrisBlock::GetGrid(int plane) { return GridOf(plane); }
+const TetrisBlock::Grid& TetrisBlock::GetGrid(int plane) {
+  return GridOf(plane);
+}
 
 void TetrisBlock::SettleBlock(int plane, int column, int row, Transform& block) {
   if (column < 0 || column >= width || row < 0 || row >= height) return;
@@ -96,7 +100,9 @@ int TetrisBlock::Plane() const {
   return s ? s->plane : kPlaneN;
 }
 
-float TetrisBlock::Volume() const { return level ? level->volume : 1.0f; }
+float TetrisBlock::Volume() const {
+  return level ? level->volume : 1.0f;
+}
 
 bool TetrisBlock::Valid(int plane, Test test) {
   const Grid& grid = GridOf(plane);
@@ -195,9 +201,12 @@ void TetrisBlock::CameraShake() {
     if (Camera* cam = engine().MainCamera()) {
       // A shake still running is finished first, so the camera never drifts from its place.
       engine().tweens().Complete(cam->gameObject(), Tween::Kind::Shake);
-      engine().tweens().Play(ShakePositionTween(
-          cam->transform(), ShakeDef{.duration = duration, .strength = strength, .vibrato = 10,
-                                     .randomness = 90, .snapping = false, .fadeOut = true}));
+      engine().tweens().Play(ShakePositionTween(cam->transform(), ShakeDef{.duration = duration,
+                                                                           .strength = strength,
+                                                                           .vibrato = 10,
+                                                                           .randomness = 90,
+                                                                           .snapping = false,
+                                                                           .fadeOut = true}));
     }
   PlaySound(SoundGlobal::LuoDi, Volume(), 2);
 }
@@ -273,7 +282,8 @@ void TetrisBlock::RemoveBlockWithEffect(Grid& grid, int column, int row) {
   Vec3 p = block->Position();
   Quat q = block->Rotation();
   Ref<GameObject> particle, light;
-  if (particleSystemObj) particle = &e.Instantiate(particleSystemObj, p, q * Quat::Euler(-90, 0, 0));
+  if (particleSystemObj)
+    particle = &e.Instantiate(particleSystemObj, p, q * Quat::Euler(-90, 0, 0));
   if (blockLightObj) light = &e.Instantiate(blockLightObj, p, q);
   if (particle)
     if (auto* ps = particle->GetComponent<ParticleSystem>()) {
@@ -395,10 +405,9 @@ void TetrisBlock::FixScoreCoefficient() {
     std::snprintf(buf, sizeof buf, "X%.1f", static_cast<double>(v));
     return std::string(buf);
   };
-  for (auto [text, value] : {std::pair{&gm->scoreCoefficientEText, e},
-                             std::pair{&gm->scoreCoefficientSText, s},
-                             std::pair{&gm->scoreCoefficientWText, w},
-                             std::pair{&gm->scoreCoefficientNText, n}})
+  for (auto [text, value] :
+       {std::pair{&gm->scoreCoefficientEText, e}, std::pair{&gm->scoreCoefficientSText, s},
+        std::pair{&gm->scoreCoefficientWText, w}, std::pair{&gm->scoreCoefficientNText, n}})
     if (TextMesh* t = text->Get()) t->text = label(value);
   gm->Win();
 }

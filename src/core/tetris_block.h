@@ -45,7 +45,7 @@ class TetrisBlock : public Component {
   float lockDelay = 0;  // seconds
   float lockTimer = 0;  // lock time left, seconds, one timer for all four wells
   bool isLockingE = false, isLockingS = false, isLockingW = false, isLockingN = false;
-  float speed = 1.25f;  // glide speed of the seen height, units per second
+  float speed = 1.25f;       // glide speed of the seen height, units per second
   Prefab particleSystemObj;  // the clear effect: particle burst
   Prefab blockLightObj;      // the clear effect: light flash
   Ref<GameObject> lineParentObj;

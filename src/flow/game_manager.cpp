@@ -20,7 +20,9 @@ void SetText(const Ref<Text>& label, const std::string& text) {
   if (Text* t = label.Get()) t->text = text;
 }
 
-void SetScale(GameObject& o, float s) { o.transform().localScale = {s, s, s}; }
+void SetScale(GameObject& o, float s) {
+  o.transform().localScale = {s, s, s};
+}
 
 // The panels turn from -10 degrees about the screen's axis to upright as they come in.
 Quat PanelTurn(float t) {
@@ -29,16 +31,20 @@ Quat PanelTurn(float t) {
 
 }  // namespace
 
-float GameManager::Volume() const { return level ? level->volume : 1.0f; }
+float GameManager::Volume() const {
+  return level ? level->volume : 1.0f;
+}
 
-void GameManager::ButtonSound() { PlaySound(SoundGlobal::AnNiu, Volume(), 1); }
+void GameManager::ButtonSound() {
+  PlaySound(SoundGlobal::AnNiu, Volume(), 1);
+}
 
 void GameManager::Setup() {
   engine().time().vSyncCount = 0;
   engine().time().targetFrameRate = 240;
   if (gameSaveManager.WasSet()) {
-    gameSaveManager = gameSaveManagerObj ? gameSaveManagerObj->GetComponent<GameSaveManager>()
-                                         : nullptr;
+    gameSaveManager =
+        gameSaveManagerObj ? gameSaveManagerObj->GetComponent<GameSaveManager>() : nullptr;
     if (GameSaveManager* sm = gameSaveManager.Get()) sm->LoadGame();
   }
 }
@@ -56,7 +62,8 @@ void GameManager::Start() {
   logOutObj = engine().Find("Logout");
   ShowStartLevelText();
   if (level)
-    if (SoundManager* sm = SoundManager::instance.Get()) sm->PlayBGM(SoundGlobal::BGM, level->volume);
+    if (SoundManager* sm = SoundManager::instance.Get())
+      sm->PlayBGM(SoundGlobal::BGM, level->volume);
   if (levelNum == 1) {
     SetActive(shuoMingShuObj, true);
     engine().time().SetTimeScale(0);
@@ -69,8 +76,8 @@ void GameManager::Start() {
 
 void GameManager::Tick() {
   if (Image* bar = ScoreLine.Get())
-    bar->fillAmount = levelScore != 0 ? static_cast<float>(score) / static_cast<float>(levelScore)
-                                      : 0.0f;
+    bar->fillAmount =
+        levelScore != 0 ? static_cast<float>(score) / static_cast<float>(levelScore) : 0.0f;
   if (comboText && nxText) {
     static const char* const kLabels[] = {"2X", "3X", "4X", "5X"};
     if (combo == 1) {

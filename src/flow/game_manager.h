@@ -29,15 +29,15 @@ class GameManager : public Component {
   Ref<GameObject> levelStartObj;  // level banner; its first two children carry text labels
   Ref<GameObject> getScore00;     // praise texts, each carrying a text label
   Ref<GameObject> getScore01;
-  Ref<GameObject> gameSDKObj;     // found at start: "GameSDK"
-  Ref<GameObject> portalObj;      // found at start: "Portal"
-  Ref<GameObject> logOutObj;      // found at start: "Logout"
+  Ref<GameObject> gameSDKObj;       // found at start: "GameSDK"
+  Ref<GameObject> portalObj;        // found at start: "Portal"
+  Ref<GameObject> logOutObj;        // found at start: "Logout"
   Ref<GameObject> shuoMingShuObj;   // instruction panel shown at the start of level 1
   Ref<GameObject> shuoMingShuObj2;  // instruction panel opened on demand
-  AnimationCurve showCurve;  // brings a panel or text in: animation time 0 to 1 -> scale
-  AnimationCurve hideCurve;  // takes it out
-  float animationSpeed = 0;  // animation-time units per second of real time
-  Ref<GameObject> levelObj;  // "Level", with the progress record
+  AnimationCurve showCurve;         // brings a panel or text in: animation time 0 to 1 -> scale
+  AnimationCurve hideCurve;         // takes it out
+  float animationSpeed = 0;         // animation-time units per second of real time
+  Ref<GameObject> levelObj;         // "Level", with the progress record
   Ref<GameObject> gameSaveManagerObj;
   Ref<GameSaveManager> gameSaveManager;
   bool gamePause = false;  // true while the game flow holds the game still
@@ -50,8 +50,7 @@ class GameManager : public Component {
   int32_t residualScore = 0;  // levelScore - score; below 0 once the target is passed
   Ref<Text> residualScoreText;
   Ref<Image> ScoreLine;  // the score bar
-  float scoreCoefficientE = 0, scoreCoefficientS = 0, scoreCoefficientW = 0,
-        scoreCoefficientN = 0;
+  float scoreCoefficientE = 0, scoreCoefficientS = 0, scoreCoefficientW = 0, scoreCoefficientN = 0;
   float combo = 0;  // 1 to 5
   Ref<Text> comboText;
   Ref<Text> nxText;  // "2X" to "5X"

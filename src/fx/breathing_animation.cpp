@@ -8,13 +8,14 @@ void BreathingAnimation::Start() {
 }
 
 void BreathingAnimation::StartBreathing() {
-  engine().tweens().Play(ScaleTween(transform(), originalScale_ * (1 + maxScaleIncrease),
-                                    TweenDef{.duration = duration,
-                                             .ease = Ease::InOutSine,
-                                             .loops = -1,
-                                             .loopType = LoopType::Yoyo}));
+  engine().tweens().Play(ScaleTween(
+      transform(), originalScale_ * (1 + maxScaleIncrease),
+      TweenDef{
+          .duration = duration, .ease = Ease::InOutSine, .loops = -1, .loopType = LoopType::Yoyo}));
 }
 
-void BreathingAnimation::KillTweens() { engine().tweens().Kill(gameObject()); }
+void BreathingAnimation::KillTweens() {
+  engine().tweens().Kill(gameObject());
+}
 
 }  // namespace cw

@@ -4,7 +4,9 @@
 
 namespace cw {
 
-void ColorLerp::Start() { centerRenderer = gameObject().GetComponent<SpriteRenderer>(); }
+void ColorLerp::Start() {
+  centerRenderer = gameObject().GetComponent<SpriteRenderer>();
+}
 
 void ColorLerp::Tick() {
   SpriteRenderer* sprite = centerRenderer.Get();

@@ -9,8 +9,8 @@ namespace cw {
 
 class ExplosionFlash : public Component {
  public:
-  float seconds = 0.45f;   // game seconds to fade out
-  float growth = 1.8f;     // scale reached at the end
+  float seconds = 0.45f;  // game seconds to fade out
+  float growth = 1.8f;    // scale reached at the end
 
   void Start() override;
   void Tick() override;

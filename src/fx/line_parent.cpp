@@ -2,9 +2,13 @@
 
 namespace cw {
 
-void LineParent::Start() { startPoints.clear(); }
+void LineParent::Start() {
+  startPoints.clear();
+}
 
-void LineParent::Tick() { CreateLines(); }
+void LineParent::Tick() {
+  CreateLines();
+}
 
 std::vector<std::pair<int, int>> LineParent::OutputStartPoints() const {
   std::vector<std::pair<int, int>> table;

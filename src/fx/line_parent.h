@@ -14,7 +14,7 @@ namespace cw {
 
 class LineParent : public Component {
  public:
-  Prefab linePrefab;  // a scene object with a line renderer
+  Prefab linePrefab;                        // a scene object with a line renderer
   std::vector<Ref<Transform>> startPoints;  // the falling piece's blocks, in registration order
 
   void Start() override;
@@ -34,7 +34,7 @@ class LineParent : public Component {
 
 class Line : public Component {
  public:
-  Ref<Transform> startPoint;  // where the line begins
+  Ref<Transform> startPoint;   // where the line begins
   Vec3 endPoint{2, -0.5f, 0};  // set at start: the floor of the middle column
 
   void Start() override;

@@ -16,10 +16,10 @@ struct Placement {
 
 // Where each picture sits in the atlas (2 pixels apart so filtering never bleeds).
 constexpr Placement kPlacements[] = {
-    {Sprite::Block, 0, 0, 96, 96, 0},       {Sprite::RoundRect, 100, 0, 64, 64, 31},
-    {Sprite::Shadow, 168, 0, 64, 64, 31},   {Sprite::Circle, 0, 100, 64, 64, 0},
+    {Sprite::Block, 0, 0, 96, 96, 0},         {Sprite::RoundRect, 100, 0, 64, 64, 31},
+    {Sprite::Shadow, 168, 0, 64, 64, 31},     {Sprite::Circle, 0, 100, 64, 64, 0},
     {Sprite::SoftCircle, 68, 100, 64, 64, 0}, {Sprite::Ring, 136, 100, 64, 64, 0},
-    {Sprite::GradientV, 204, 100, 8, 64, 0}, {Sprite::Solid, 216, 100, 8, 8, 0},
+    {Sprite::GradientV, 204, 100, 8, 64, 0},  {Sprite::Solid, 216, 100, 8, 8, 0},
     {Sprite::GlowFrame, 0, 168, 64, 64, 31},
 };
 
@@ -30,13 +30,18 @@ float RoundBoxDistance(float px, float py, float hx, float hy, float r) {
   return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-float Coverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+float Coverage(float distance) {
+  return std::clamp(0.5f - distance, 0.0f, 1.0f);
+}
 
 struct Canvas {
   AtlasImage& img;
   void Put(int x, int y, float grey, float alpha) {
-    size_t i = (static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4;
-    auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4;
+    auto byte = [](float v) {
+      return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
     img.rgba[i] = img.rgba[i + 1] = img.rgba[i + 2] = byte(grey);
     img.rgba[i + 3] = byte(alpha);
   }
@@ -171,9 +176,13 @@ std::array<AtlasRegion, static_cast<size_t>(Sprite::Count)> MakeRegions() {
   for (const Placement& p : kPlacements) {
     // Half a texel in from the edges, so linear filtering stays inside the picture.
     float inset = p.sprite == Sprite::Solid ? 2.0f : 0.5f;
-    regions[static_cast<size_t>(p.sprite)] = AtlasRegion{
-        (p.x + inset) / size, (p.y + inset) / size, (p.x + p.w - inset) / size,
-        (p.y + p.h - inset) / size, p.w, p.h, p.border};
+    regions[static_cast<size_t>(p.sprite)] = AtlasRegion{(p.x + inset) / size,
+                                                         (p.y + inset) / size,
+                                                         (p.x + p.w - inset) / size,
+                                                         (p.y + p.h - inset) / size,
+                                                         p.w,
+                                                         p.h,
+                                                         p.border};
   }
   return regions;
 }

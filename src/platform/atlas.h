@@ -24,9 +24,9 @@ enum class Sprite : uint8_t {
 };
 
 struct AtlasRegion {
-  float u0, v0, u1, v1;   // in the atlas, 0 to 1
-  int width, height;      // pixels of the region
-  int border;             // nine-slice border in atlas pixels; 0 when not sliced
+  float u0, v0, u1, v1;  // in the atlas, 0 to 1
+  int width, height;     // pixels of the region
+  int border;            // nine-slice border in atlas pixels; 0 when not sliced
 };
 
 struct AtlasImage {

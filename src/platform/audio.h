@@ -22,9 +22,9 @@ struct AudioClip {
   int channels = 1;
   std::vector<int16_t> samples;
   float lengthSeconds() const {
-    return samples.empty() ? 0.0f
-                           : static_cast<float>(samples.size()) /
-                                 static_cast<float>(channels * sampleRate);
+    return samples.empty()
+               ? 0.0f
+               : static_cast<float>(samples.size()) / static_cast<float>(channels * sampleRate);
   }
 };
 

@@ -84,7 +84,9 @@ struct View {
   }
 };
 
-Color Mix(Color a, Color b, float t) { return Lerp(a, b, Clamp01(t)); }
+Color Mix(Color a, Color b, float t) {
+  return Lerp(a, b, Clamp01(t));
+}
 
 void EmitLine(DrawList& out, const View& v, const LineRenderer& line) {
   Vec2 a = v.Project(line.points[0]), b = v.Project(line.points[1]);
@@ -152,24 +154,22 @@ void EmitUI(DrawList& out, const UIElement& e, float canvasScale) {
       Affine2 m = e.toScreen * Affine2::Translate(-e.size.x / 2 + w / 2, 0);
       EmitSprite(out, m, w, e.size.y, img->sprite, img->color, img->cornerRadius);
     } else {
-      EmitSprite(out, e.toScreen, e.size.x, e.size.y, img->sprite, img->color,
-                 img->cornerRadius);
+      EmitSprite(out, e.toScreen, e.size.x, e.size.y, img->sprite, img->color, img->cornerRadius);
     }
   }
   if (const Text* txt = o.GetComponent<Text>(); txt && txt->enabled && !txt->text.empty()) {
     float ax = txt->align == TextAlign::Left    ? -e.size.x / 2
                : txt->align == TextAlign::Right ? e.size.x / 2
                                                 : 0;
-    out.AddText(DrawText{
-        .text = txt->text,
-        .pixelSize = txt->fontSize * canvasScale,
-        .bold = txt->bold,
-        .color = txt->color,
-        .outline = txt->outline,
-        .outlineWidth = txt->outlineWidth * canvasScale,
-        .align = txt->align,
-        .transform = e.toScreen * Affine2::Translate(ax, 0) *
-                     Affine2::ScaleXY(1 / canvasScale, -1 / canvasScale)});
+    out.AddText(DrawText{.text = txt->text,
+                         .pixelSize = txt->fontSize * canvasScale,
+                         .bold = txt->bold,
+                         .color = txt->color,
+                         .outline = txt->outline,
+                         .outlineWidth = txt->outlineWidth * canvasScale,
+                         .align = txt->align,
+                         .transform = e.toScreen * Affine2::Translate(ax, 0) *
+                                      Affine2::ScaleXY(1 / canvasScale, -1 / canvasScale)});
   }
 }
 

@@ -20,7 +20,7 @@ struct DrawVertex {
 enum class TextAlign : uint8_t { Left, Center, Right };
 
 struct DrawText {
-  std::string text;  // UTF-8, one line
+  std::string text;      // UTF-8, one line
   float pixelSize = 32;  // font size in pixels at which to rasterise (as seen at rest)
   bool bold = false;
   Color color{};

@@ -23,7 +23,9 @@ ObjectTable::ObjectTable() {
   serial_ = ++lastSerial;
   LiveTables().push_back(this);
 }
-ObjectTable::~ObjectTable() { std::erase(LiveTables(), this); }
+ObjectTable::~ObjectTable() {
+  std::erase(LiveTables(), this);
+}
 bool ObjectTable::Exists(const ObjectTable* table) {
   for (const ObjectTable* t : LiveTables())
     if (t == table) return true;
@@ -103,8 +105,7 @@ void Engine::OnComponentAdded(Component& c) {
   c.sequence_ = ++sequence_;
   components_.push_back(&c);
   if (dynamic_cast<Canvas*>(&c)) canvases_.push_back(&c);
-  if (dynamic_cast<TrailRenderer*>(&c) || dynamic_cast<ParticleSystem*>(&c))
-    effects_.push_back(&c);
+  if (dynamic_cast<TrailRenderer*>(&c) || dynamic_cast<ParticleSystem*>(&c)) effects_.push_back(&c);
   using Kind = Renderable::Kind;
   if (dynamic_cast<Renderer*>(&c))
     renderables_.push_back({&c, Kind::Sprite});
@@ -326,7 +327,8 @@ void Engine::DispatchUI() {
   const InputFrame& in = input_.frame();
   std::vector<UIElement> layout;
   bool pointerActivity = !in.touches.empty() || in.mouse.down || in.mouse.up;
-  if (!canvases_.empty() && pointerActivity) layout = LayoutUI(*this, in.screenWidth, in.screenHeight);
+  if (!canvases_.empty() && pointerActivity)
+    layout = LayoutUI(*this, in.screenWidth, in.screenHeight);
 
   std::vector<int> over;
   std::vector<Button*> clicks;

@@ -65,7 +65,7 @@ class ObjectTable {
 };
 
 struct EngineDef {
-  uint64_t seed = 1;  // for Random and the tweens' shakes
+  uint64_t seed = 1;   // for Random and the tweens' shakes
   Log* log = nullptr;  // diagnostic log; a private one when null
   Audio* audio = nullptr;
   Storage* storage = nullptr;
@@ -194,7 +194,7 @@ class Engine {
   std::unique_ptr<Prefs> ownPrefs_;
 
   ObjectTable table_;
-  std::vector<GameObject*> ordered_;   // live objects, creation order
+  std::vector<GameObject*> ordered_;    // live objects, creation order
   std::vector<Component*> components_;  // live components, creation order
   std::vector<Component*> pendingSetup_;
   std::vector<Component*> canvases_;  // Canvas components, for the UI hit test
@@ -204,7 +204,7 @@ class Engine {
     Component* component;
     Kind kind;
   };
-  std::vector<Renderable> renderables_;  // what the draw list is built from, creation order
+  std::vector<Renderable> renderables_;         // what the draw list is built from, creation order
   std::map<int, Ref<Button>> pressedByFinger_;  // the button each finger went down on
   Ref<Button> pressedByMouse_;
   std::vector<ObjectId> destroyQueue_;

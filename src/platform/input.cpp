@@ -5,8 +5,7 @@
 namespace cw {
 
 bool Input::IsPointerOverUI(int fingerId) const {
-  return std::find(fingersOverUI_.begin(), fingersOverUI_.end(), fingerId) !=
-         fingersOverUI_.end();
+  return std::find(fingersOverUI_.begin(), fingersOverUI_.end(), fingerId) != fingersOverUI_.end();
 }
 
 void Input::Begin(InputFrame frame) {
@@ -19,10 +18,8 @@ void Input::Begin(InputFrame frame) {
 void TouchTracker::FingerDown(int fingerId, Vec2 position) {
   for (Finger& f : fingers_)
     if (f.id == fingerId && !f.lifted) return;  // a repeated down: keep the first
-  fingers_.push_back(Finger{.id = fingerId,
-                            .position = position,
-                            .downPosition = position,
-                            .beganThisFrame = true});
+  fingers_.push_back(Finger{
+      .id = fingerId, .position = position, .downPosition = position, .beganThisFrame = true});
 }
 
 void TouchTracker::FingerMove(int fingerId, Vec2 position) {
@@ -51,7 +48,9 @@ void TouchTracker::MouseDown(Vec2 position) {
   mouseUpPending_ = false;
 }
 
-void TouchTracker::MouseMove(Vec2 position) { mousePos_ = position; }
+void TouchTracker::MouseMove(Vec2 position) {
+  mousePos_ = position;
+}
 
 void TouchTracker::MouseUp(Vec2 position) {
   mousePos_ = position;

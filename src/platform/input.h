@@ -36,10 +36,10 @@ struct InputFrame {
   int screenHeight = 1920;
   std::vector<Key> keysDown;
   MouseState mouse;
-  std::vector<Touch> touches;         // the first is "the first touch"
-  std::optional<bool> focus;          // the window lost (false) or regained (true) focus
-  std::vector<std::string> clicks;    // buttons clicked by name, as a player would
-  bool quit = false;                  // the user asked to close the program
+  std::vector<Touch> touches;       // the first is "the first touch"
+  std::optional<bool> focus;        // the window lost (false) or regained (true) focus
+  std::vector<std::string> clicks;  // buttons clicked by name, as a player would
+  bool quit = false;                // the user asked to close the program
 };
 
 // The engine's view of this frame's input (filled at the start of every frame).

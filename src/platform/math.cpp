@@ -56,10 +56,9 @@ Quat Quat::Normalized() const {
 }
 
 Quat operator*(Quat a, Quat b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-          a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  return {
+      a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Vec3 operator*(Quat q, Vec3 v) {
@@ -68,7 +67,9 @@ Vec3 operator*(Quat q, Vec3 v) {
   return v + t * q.w + Cross(u, t);
 }
 
-float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float Dot(Quat a, Quat b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 Quat Lerp(Quat a, Quat b, float t) {
   if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
@@ -141,9 +142,8 @@ Affine2 Affine2::Rotate(float radians) {
 }
 
 Affine2 operator*(const Affine2& m, const Affine2& n) {
-  return {m.a * n.a + m.c * n.b,          m.b * n.a + m.d * n.b,
-          m.a * n.c + m.c * n.d,          m.b * n.c + m.d * n.d,
-          m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
+  return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b,          m.a * n.c + m.c * n.d,
+          m.b * n.c + m.d * n.d, m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
 }
 
 }  // namespace cw

@@ -12,8 +12,12 @@ inline constexpr float kDegToRad = kPi / 180.0f;
 inline constexpr float kRadToDeg = 180.0f / kPi;
 
 // Nearest integer with exact halves going to the even neighbour (2.5 -> 2, 3.5 -> 4).
-inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
-inline int RoundToInt(double v) { return static_cast<int>(std::nearbyint(v)); }
+inline int RoundToInt(float v) {
+  return static_cast<int>(std::nearbyint(v));
+}
+inline int RoundToInt(double v) {
+  return static_cast<int>(std::nearbyint(v));
+}
 
 struct Vec2 {
   float x = 0, y = 0;
@@ -35,16 +39,30 @@ struct Vec3 {
   Vec3& operator-=(Vec3 b) { return *this = *this - b; }
 };
 
-inline Vec3 Scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 Scale(Vec3 a, Vec3 b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline float Dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 Cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float SqrMagnitude(Vec3 a) { return Dot(a, a); }
-inline float Magnitude(Vec3 a) { return std::sqrt(Dot(a, a)); }
-inline Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline float SqrMagnitude(Vec3 a) {
+  return Dot(a, a);
+}
+inline float Magnitude(Vec3 a) {
+  return std::sqrt(Dot(a, a));
+}
+inline Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * t;
+}
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
+inline float Clamp01(float v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 // Unit quaternion; rotations compose right to left (a * b applies b first).
 struct Quat {
@@ -91,7 +109,9 @@ inline Color Lerp(Color a, Color b, float t) {
           a.a + (b.a - a.a) * t};
 }
 // Multiplies the colour channels by `f` (alpha unchanged).
-inline Color Shade(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+inline Color Shade(Color c, float f) {
+  return {c.r * f, c.g * f, c.b * f, c.a};
+}
 // Packs into 0xAABBGGRR (bytes R, G, B, A in memory on little-endian machines), clamped.
 uint32_t PackRGBA(Color c);
 

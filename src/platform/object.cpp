@@ -6,11 +6,21 @@
 
 namespace cw {
 
-GameObject* OwnerOf(GameObject* p) { return p; }
-GameObject* OwnerOf(Transform* p) { return &p->gameObject(); }
-GameObject* OwnerOf(Component* p) { return &p->gameObject(); }
-ObjectId IdOf(const GameObject* p) { return p->id(); }
-const ObjectTable* TableOf(const GameObject* p) { return &p->engine().table(); }
+GameObject* OwnerOf(GameObject* p) {
+  return p;
+}
+GameObject* OwnerOf(Transform* p) {
+  return &p->gameObject();
+}
+GameObject* OwnerOf(Component* p) {
+  return &p->gameObject();
+}
+ObjectId IdOf(const GameObject* p) {
+  return p->id();
+}
+const ObjectTable* TableOf(const GameObject* p) {
+  return &p->engine().table();
+}
 bool IsAlive(const ObjectTable* table, ObjectId id) {
   return table && ObjectTable::Exists(table) && table->Alive(id);
 }
@@ -81,8 +91,12 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   }
 }
 
-Transform& Component::transform() const { return owner_->transform(); }
-Engine& Component::engine() const { return owner_->engine(); }
+Transform& Component::transform() const {
+  return owner_->transform();
+}
+Engine& Component::engine() const {
+  return owner_->engine();
+}
 
 void Component::StartRoutine(Routine routine) {
   owner_->engine().routines().Start(std::move(routine), Ref<GameObject>(owner_));

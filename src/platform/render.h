@@ -25,7 +25,7 @@ class Renderer : public Component {
   Vec2 size{1, 1};         // world units before the object's scale
   float cornerRadius = 0;  // world units; nine-sliced sprites only
   int sortingOrder = 0;
-  Material material;       // its colour multiplies the sprite colour
+  Material material;  // its colour multiplies the sprite colour
   virtual Color DrawColor() const { return material.color; }
 };
 
@@ -42,9 +42,9 @@ class LineRenderer : public Component {
   std::array<Vec3, 2> points{};
   float width = 0.1f;  // world units
   Color color{};
-  Color endColor{};  // colour at point 1; the same as `color` unless set
+  Color endColor{};        // colour at point 1; the same as `color` unless set
   bool fadeToEnd = false;  // when true, blends from color to endColor
-  float dashLength = 0;  // world units of each dash and gap; 0 draws a solid line
+  float dashLength = 0;    // world units of each dash and gap; 0 draws a solid line
   int sortingOrder = 0;
   void SetPosition(int index, Vec3 p) { points.at(static_cast<size_t>(index)) = p; }
 };
@@ -53,8 +53,8 @@ class LineRenderer : public Component {
 // forgets its path.
 class TrailRenderer : public Component {
  public:
-  float time = 0.12f;   // game seconds a point of the path stays
-  float width = 0.8f;   // world units at the head; narrows to nothing at the tail
+  float time = 0.12f;  // game seconds a point of the path stays
+  float width = 0.8f;  // world units at the head; narrows to nothing at the tail
   Color color{1, 1, 1, 0.5f};
   int sortingOrder = -1;
 
@@ -72,13 +72,13 @@ class TrailRenderer : public Component {
 };
 
 struct ParticleDef {
-  int count = 12;                 // particles of the burst
-  float lifetime = 0.6f;          // seconds
-  float speedMin = 1, speedMax = 4;  // world units per second, in random directions
+  int count = 12;                       // particles of the burst
+  float lifetime = 0.6f;                // seconds
+  float speedMin = 1, speedMax = 4;     // world units per second, in random directions
   float sizeStart = 0.3f, sizeEnd = 0;  // world units
-  float gravity = 0;              // world units per second squared, toward -y
+  float gravity = 0;                    // world units per second squared, toward -y
   Color color{};
-  Color endColor{1, 1, 1, 0};     // colour at the end of a particle's life
+  Color endColor{1, 1, 1, 0};  // colour at the end of a particle's life
   Sprite sprite = Sprite::SoftCircle;
   int sortingOrder = 10;
 };

@@ -117,9 +117,8 @@ void Routines::Step() {
     s.condition = nullptr;
     Resume(s);
   }
-  std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) {
-    return e->state->done || !e->owner;
-  });
+  std::erase_if(entries_,
+                [](const std::unique_ptr<Entry>& e) { return e->state->done || !e->owner; });
 }
 
 void Routines::DropOrphans() {

@@ -108,7 +108,9 @@ struct WaitAwaiter {
 }  // namespace detail
 
 // Resumes in the next frame.
-inline detail::WaitAwaiter NextFrame() { return {RoutineState::Wait::NextFrame, 0, nullptr}; }
+inline detail::WaitAwaiter NextFrame() {
+  return {RoutineState::Wait::NextFrame, 0, nullptr};
+}
 // Resumes in the first later frame whose game clock is at least `seconds` of game time on.
 // Stands still while the time scale is 0.
 inline detail::WaitAwaiter WaitForSeconds(float seconds) {

@@ -1,16 +1,16 @@
 #include "platform/storage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/log.h"
 
@@ -154,7 +154,9 @@ int Prefs::GetInt(const std::string& key, int fallback) const {
   return it == values_.end() ? fallback : it->second;
 }
 
-void Prefs::SetInt(const std::string& key, int value) { values_[key] = value; }
+void Prefs::SetInt(const std::string& key, int value) {
+  values_[key] = value;
+}
 
 bool Prefs::Save() {
   nlohmann::json j = nlohmann::json::object();

@@ -59,9 +59,9 @@ Tween RotateAddTween(Transform& target, Vec3 worldAxis, float degrees, TweenDef 
 }
 
 Tween ShakePositionTween(Transform& target, ShakeDef def) {
-  Tween t = Make(Tween::Kind::Shake, target,
-                 TweenDef{.duration = def.duration, .ease = Ease::Linear,
-                          .onComplete = def.onComplete});
+  Tween t =
+      Make(Tween::Kind::Shake, target,
+           TweenDef{.duration = def.duration, .ease = Ease::Linear, .onComplete = def.onComplete});
   t.shake = std::move(def);
   t.shake.onComplete = nullptr;
   return t;
@@ -136,8 +136,8 @@ void Begin(Track& track, Random& random) {
           Quat turn = Quat::AngleAxis(random.Range(-stray, stray), RandomDirection(random));
           dir = turn * (-dir);
         }
-        float fade = s.fadeOut ? 1.0f - static_cast<float>(i) / static_cast<float>(points - 1)
-                               : 1.0f;
+        float fade =
+            s.fadeOut ? 1.0f - static_cast<float>(i) / static_cast<float>(points - 1) : 1.0f;
         Vec3 offset = dir * (s.strength * fade);
         track.shakePath.push_back(s.snapping ? RoundVec(offset) : offset);
       }
@@ -181,7 +181,9 @@ void Apply(Track& track, float t) {
   }
 }
 
-float Length(const Tween& t) { return std::max(0.0f, t.def.duration); }
+float Length(const Tween& t) {
+  return std::max(0.0f, t.def.duration);
+}
 
 }  // namespace
 

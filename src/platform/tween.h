@@ -21,21 +21,21 @@ class Time;
 enum class LoopType { Restart, Yoyo };
 
 struct TweenDef {
-  float duration = 1.0f;     // game seconds of one loop
+  float duration = 1.0f;      // game seconds of one loop
   Ease ease = Ease::OutQuad;  // the default curve
   int loops = 1;              // loops to play; -1 plays for ever
   LoopType loopType = LoopType::Restart;
-  bool snapping = false;  // moves: round each coordinate to a whole unit
+  bool snapping = false;               // moves: round each coordinate to a whole unit
   std::function<void()> onComplete{};  // after the last loop; never for an endless or killed tween
 };
 
 struct ShakeDef {
-  float duration = 1.0f;   // game seconds
-  float strength = 1.0f;   // largest offset, world units, on all axes
-  int vibrato = 10;        // direction changes per second
-  float randomness = 90;   // degrees by which each direction may stray from the reverse of the last
-  bool snapping = false;   // round offsets to whole units
-  bool fadeOut = true;     // offsets shrink to nothing by the end
+  float duration = 1.0f;  // game seconds
+  float strength = 1.0f;  // largest offset, world units, on all axes
+  int vibrato = 10;       // direction changes per second
+  float randomness = 90;  // degrees by which each direction may stray from the reverse of the last
+  bool snapping = false;  // round offsets to whole units
+  bool fadeOut = true;    // offsets shrink to nothing by the end
   std::function<void()> onComplete{};
 };
 
@@ -44,9 +44,9 @@ struct Tween {
   enum class Kind { Move, Scale, Rotate, RotateAdd, Shake };
   Kind kind = Kind::Move;
   Ref<GameObject> target;
-  Vec3 to{};          // Move: world position; Scale: local scale; Rotate: world Euler angles
+  Vec3 to{};           // Move: world position; Scale: local scale; Rotate: world Euler angles
   Vec3 axis{0, 0, 1};  // RotateAdd: world axis
-  float degrees = 0;  // RotateAdd: angle added over the tween
+  float degrees = 0;   // RotateAdd: angle added over the tween
   TweenDef def;
   ShakeDef shake;
 };

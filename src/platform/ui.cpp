@@ -20,7 +20,9 @@ void Button::Click() {
 
 namespace {
 
-float ZAngle(Quat q) { return 2.0f * std::atan2(q.z, q.w); }
+float ZAngle(Quat q) {
+  return 2.0f * std::atan2(q.z, q.w);
+}
 
 void LayoutChildren(GameObject& parent, const Affine2& parentToScreen, Vec2 parentSize,
                     std::vector<UIElement>& out) {
@@ -40,10 +42,9 @@ void LayoutChildren(GameObject& parent, const Affine2& parentToScreen, Vec2 pare
       }
     }
     const Transform& t = child.transform();
-    Affine2 local = Affine2::Translate(anchorPoint.x + t.localPosition.x,
-                                       anchorPoint.y + t.localPosition.y) *
-                    Affine2::Rotate(ZAngle(t.localRotation)) *
-                    Affine2::ScaleXY(t.localScale.x, t.localScale.y);
+    Affine2 local =
+        Affine2::Translate(anchorPoint.x + t.localPosition.x, anchorPoint.y + t.localPosition.y) *
+        Affine2::Rotate(ZAngle(t.localRotation)) * Affine2::ScaleXY(t.localScale.x, t.localScale.y);
     Affine2 toScreen = parentToScreen * local;
     out.push_back({&child, toScreen, size});
     LayoutChildren(child, toScreen, size, out);
@@ -80,9 +81,8 @@ std::vector<UIElement> LayoutUI(const Engine& engine, int screenWidth, int scree
     if (c->enabled && !o->destroyPending() && o->activeInHierarchy())
       roots.push_back({static_cast<const Canvas*>(c), o});
   }
-  std::stable_sort(roots.begin(), roots.end(), [](auto& a, auto& b) {
-    return a.first->sortingOrder < b.first->sortingOrder;
-  });
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](auto& a, auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
   std::vector<UIElement> out;
   auto w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
   for (auto& [canvas, object] : roots) {

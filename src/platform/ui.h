@@ -41,9 +41,9 @@ class Image : public Component {
  public:
   Sprite sprite = Sprite::Solid;
   Color color{};
-  float cornerRadius = 0;    // canvas units; nine-sliced sprites only
-  bool filled = false;       // drawn from the left up to fillAmount of its width
-  float fillAmount = 1;      // 0 to 1; values outside are limited to that range
+  float cornerRadius = 0;     // canvas units; nine-sliced sprites only
+  bool filled = false;        // drawn from the left up to fillAmount of its width
+  float fillAmount = 1;       // 0 to 1; values outside are limited to that range
   bool raycastTarget = true;  // catches pointers (counts for the hit test)
 };
 

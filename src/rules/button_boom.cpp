@@ -13,10 +13,12 @@ namespace cw {
 
 void ButtonBoom::Start() {
   Ref<ButtonBoom> self = this;
-  if (Button* b = boomBtn.Get()) b->AddListener([self] {
+  if (Button* b = boomBtn.Get())
+    b->AddListener([self] {
       if (self) self->OnButtonBoom();
     });
-  if (Button* b = boomBtn2.Get()) b->AddListener([self] {
+  if (Button* b = boomBtn2.Get())
+    b->AddListener([self] {
       if (self) self->OnButtonBoom2();
     });
   if (Level* l = level.Get()) {

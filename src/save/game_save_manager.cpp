@@ -13,7 +13,9 @@ namespace {
 constexpr size_t kMaxSaveFileBytes = 64 * 1024;
 }  // namespace
 
-std::string SaveFolderOf(const std::string& dataDir) { return dataDir + "/game_SaveData"; }
+std::string SaveFolderOf(const std::string& dataDir) {
+  return dataDir + "/game_SaveData";
+}
 
 std::string SaveFileOf(const std::string& dataDir) {
   return dataDir + "/game_SaveData/inventory.txt";
@@ -72,7 +74,9 @@ void GameSaveManager::LoadGame() {
                        (ec ? std::string() : "; the file is kept as " + aside));
 }
 
-void SaveObject::Setup() { engine().KeepAlive(gameObject()); }
+void SaveObject::Setup() {
+  engine().KeepAlive(gameObject());
+}
 
 Ref<PersistentObject> PersistentObject::instance;
 

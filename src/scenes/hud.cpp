@@ -9,13 +9,13 @@
 #include "fx/breathing_animation.h"
 #include "rules/button_boom.h"
 #include "save/game_save_manager.h"
-#include "spawn/spawn_tetromino.h"
 #include "save/level.h"
 #include "scenes/game_scene.h"
 #include "scenes/layout.h"
 #include "scenes/pieces.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
+#include "spawn/spawn_tetromino.h"
 
 namespace cw {
 
@@ -66,9 +66,9 @@ Text& MakeBombButton(Engine& e, const std::string& name, Transform& root, float 
   bi.sprite = Sprite::Circle;
   bi.color = theme::kPieceO;
   bi.raycastTarget = false;
-  Text& count = MakeText(e, name + "Count", badge.transform(), {0.5f, 0.5f}, {0, 1}, {62, 62},
-                         TextDef{.text = "0", .size = 34, .bold = true,
-                                 .color = theme::kBackgroundBottom});
+  Text& count =
+      MakeText(e, name + "Count", badge.transform(), {0.5f, 0.5f}, {0, 1}, {62, 62},
+               TextDef{.text = "0", .size = 34, .bold = true, .color = theme::kBackgroundBottom});
   o.AddComponent<BreathingAnimation>().maxScaleIncrease = 0.06f;
   return count;
 }
@@ -136,27 +136,32 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   // ---- Top band: level, points to go, combo, score bar ----------------------------------
   MakeText(e, "LevelCaption", root, {0, 1}, {60 + 130, -96}, {260, 90},
            TextDef{.text = "Level", .size = 64, .bold = true, .align = TextAlign::Left});
-  gm.levelText = &MakeText(e, "LevelNumber", root, {0, 1}, {272 + 90, -96}, {180, 90},
-                           TextDef{.text = "1", .size = 72, .bold = true, .align = TextAlign::Left});
-  MakeText(e, "NextCaption", root, {0, 1}, {60 + 130, -156}, {260, 40},
-           TextDef{.text = "next level", .size = 28, .color = theme::kTextDim,
-                   .align = TextAlign::Left});
-  gm.levelNextText =
-      &MakeText(e, "NextLevel", root, {0, 1}, {222 + 60, -156}, {120, 40},
-                TextDef{.text = "2", .size = 32, .bold = true, .color = theme::kTextDim,
-                        .align = TextAlign::Left});
+  gm.levelText =
+      &MakeText(e, "LevelNumber", root, {0, 1}, {272 + 90, -96}, {180, 90},
+                TextDef{.text = "1", .size = 72, .bold = true, .align = TextAlign::Left});
+  MakeText(
+      e, "NextCaption", root, {0, 1}, {60 + 130, -156}, {260, 40},
+      TextDef{
+          .text = "next level", .size = 28, .color = theme::kTextDim, .align = TextAlign::Left});
+  gm.levelNextText = &MakeText(e, "NextLevel", root, {0, 1}, {222 + 60, -156}, {120, 40},
+                               TextDef{.text = "2",
+                                       .size = 32,
+                                       .bold = true,
+                                       .color = theme::kTextDim,
+                                       .align = TextAlign::Left});
   gm.residualScoreText =
       &MakeText(e, "PointsToGo", root, {1, 1}, {-60 - 150, -96}, {300, 90},
                 TextDef{.text = "50", .size = 72, .bold = true, .align = TextAlign::Right});
-  MakeText(e, "PointsCaption", root, {1, 1}, {-60 - 150, -156}, {300, 40},
-           TextDef{.text = "points to go", .size = 28, .color = theme::kTextDim,
-                   .align = TextAlign::Right});
-  gm.comboText = &MakeText(e, "ComboCaption", root, {0.5f, 1}, {0, -62}, {240, 40},
-                           TextDef{.text = "COMBO", .size = 28, .bold = true,
-                                   .color = theme::Hex(0xF0E442, 0.8f)});
-  gm.nxText = &MakeText(e, "Combo", root, {0.5f, 1}, {0, -122}, {240, 80},
-                        TextDef{.text = "2X", .size = 64, .bold = true,
-                                .color = theme::Hex(0xF0E442), .outline = 3});
+  MakeText(
+      e, "PointsCaption", root, {1, 1}, {-60 - 150, -156}, {300, 40},
+      TextDef{
+          .text = "points to go", .size = 28, .color = theme::kTextDim, .align = TextAlign::Right});
+  gm.comboText = &MakeText(
+      e, "ComboCaption", root, {0.5f, 1}, {0, -62}, {240, 40},
+      TextDef{.text = "COMBO", .size = 28, .bold = true, .color = theme::Hex(0xF0E442, 0.8f)});
+  gm.nxText = &MakeText(
+      e, "Combo", root, {0.5f, 1}, {0, -122}, {240, 80},
+      TextDef{.text = "2X", .size = 64, .bold = true, .color = theme::Hex(0xF0E442), .outline = 3});
   GameObject& track = MakeRect(e, "ScoreTrack", root, {0.5f, 1}, {0, -210}, {960, 24});
   auto& ti = track.AddComponent<Image>();
   ti.sprite = Sprite::RoundRect;
@@ -176,8 +181,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   const Vec3 praiseAt{2, 12.5f, 0};
   for (int i = 0; i < 2; ++i) {
     // The second praise text is the first one's shadow.
-    GameObject& p = MakeRect(e, i == 0 ? "PraiseShadow" : "Praise", root, {0.5f, 0.5f}, {0, 0},
-                             {900, 150});
+    GameObject& p =
+        MakeRect(e, i == 0 ? "PraiseShadow" : "Praise", root, {0.5f, 0.5f}, {0, 0}, {900, 150});
     auto& t = p.AddComponent<Text>();
     t.text = "Good!";
     t.fontSize = 104;
@@ -211,8 +216,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   gm.levelStartObj = &banner;
 
   // ---- Bottom band: the pause button -----------------------------------------------------
-  Button& pause = MakeButton(e, "Pause", root, {0, 0}, {150, 150}, "", kSecondary,
-                             call(&GameManager::Pause));
+  Button& pause =
+      MakeButton(e, "Pause", root, {0, 0}, {150, 150}, "", kSecondary, call(&GameManager::Pause));
   GameObject& pauseObj = pause.gameObject();
   pauseObj.GetComponent<UIRect>()->anchor = {1, 0};
   pauseObj.transform().localPosition = {-60 - 75, 60 + 75, 0};
@@ -234,7 +239,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   const Vec2 cardSize{880, 820};
 
   GameObject& over = ui::MakeCard(e, "GameOverPanel", screen, cardSize, "Game Over");
-  AddLines(e, over.transform(), 800, 200, {"A block stood above the line.", "Try this level again?"});
+  AddLines(e, over.transform(), 800, 200,
+           {"A block stood above the line.", "Try this level again?"});
   MakeButton(e, "Restart", over.transform(), {0, -100}, {560, 130}, "Try again", kPrimary,
              call(&GameManager::ReStart));
   MakeButton(e, "Exit", over.transform(), {0, -270}, {560, 130}, "Title screen", kSecondary,
@@ -256,8 +262,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
              call(&GameManager::Resume));
   MakeButton(e, "Settings", paused.transform(), {0, 10}, {600, 130}, "Settings", kSecondary,
              call(&GameManager::OpenGameSettingPanel));
-  MakeButton(e, "Tutorial", paused.transform(), {0, -150}, {600, 130}, "How to score",
-             kSecondary, call(&GameManager::Tutorial));
+  MakeButton(e, "Tutorial", paused.transform(), {0, -150}, {600, 130}, "How to score", kSecondary,
+             call(&GameManager::Tutorial));
   MakeButton(e, "Exit3", paused.transform(), {0, -310}, {600, 130}, "Title screen", kSecondary,
              call(&GameManager::Exit));
   paused.SetActive(false);
@@ -288,11 +294,12 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   gm.shuoMingShuObj = &intro;
 
   GameObject& intro2 = MakeModal(e, "Instructions2", screen, {940, 1080}, "How to score", &card);
-  AddLines(e, card->transform(), 860, 200,
-           {"A row is worth 10 x its well's multiplier x combo.", "",
-            "Clearing in one well lowers its multiplier", "and raises the other three.", "",
-            "Every row in a row raises the combo, up to 5X;", "a piece that clears nothing resets it.", "",
-            "Bombs: one removes the falling piece,", "the other empties the active well."});
+  AddLines(
+      e, card->transform(), 860, 200,
+      {"A row is worth 10 x its well's multiplier x combo.", "",
+       "Clearing in one well lowers its multiplier", "and raises the other three.", "",
+       "Every row in a row raises the combo, up to 5X;", "a piece that clears nothing resets it.",
+       "", "Bombs: one removes the falling piece,", "the other empties the active well."});
   MakeButton(e, "Read2", card->transform(), {0, -410}, {600, 130}, "Got it", kPrimary,
              call(&GameManager::OnButtonRead2));
   intro2.SetActive(false);

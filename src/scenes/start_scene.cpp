@@ -27,8 +27,8 @@ void BuildStartScene(Engine& e) {
     img.color = color;
     img.raycastTarget = false;
   };
-  GameObject& glow = ui::MakeRect(e, "PortalGlow", portal.transform(), {0.5f, 0.5f}, {0, 0},
-                                  {620, 620});
+  GameObject& glow =
+      ui::MakeRect(e, "PortalGlow", portal.transform(), {0.5f, 0.5f}, {0, 0}, {620, 620});
   auto& gi = glow.AddComponent<Image>();
   gi.sprite = Sprite::SoftCircle;
   gi.color = theme::kAccent.WithAlpha(0.22f);
@@ -50,14 +50,14 @@ void BuildStartScene(Engine& e) {
   part({0, 0}, {116, 116}, theme::Hex(0x2B3A66), 22);
 
   GameObject& logo = ui::MakeRect(e, "Logo", root, {0.5f, 0.5f}, {0, 90}, {1000, 400});
-  ui::MakeText(e, "LogoShadow", logo.transform(), {0.5f, 0.5f}, {8, -10}, {1000, 200},
-               ui::TextDef{.text = "Crosswell", .size = 150, .bold = true,
-                           .color = Color{0, 0, 0, 0.45f}});
+  ui::MakeText(
+      e, "LogoShadow", logo.transform(), {0.5f, 0.5f}, {8, -10}, {1000, 200},
+      ui::TextDef{.text = "Crosswell", .size = 150, .bold = true, .color = Color{0, 0, 0, 0.45f}});
   ui::MakeText(e, "LogoText", logo.transform(), {0.5f, 0.5f}, {0, 0}, {1000, 200},
                ui::TextDef{.text = "Crosswell", .size = 150, .bold = true, .outline = 6});
-  ui::MakeText(e, "Tagline", logo.transform(), {0.5f, 0.5f}, {0, -130}, {1000, 60},
-               ui::TextDef{.text = "four wells, one falling piece", .size = 40,
-                           .color = theme::kTextDim});
+  ui::MakeText(
+      e, "Tagline", logo.transform(), {0.5f, 0.5f}, {0, -130}, {1000, 60},
+      ui::TextDef{.text = "four wells, one falling piece", .size = 40, .color = theme::kTextDim});
 
   GameObject& sdkObj = e.Create("GameSDK");
   auto& sdk = sdkObj.AddComponent<GameSDK>();
@@ -73,9 +73,9 @@ void BuildStartScene(Engine& e) {
   Button& start = ui::MakeButton(e, "Start", root, {0, -300}, {620, 170}, "", theme::kAccent,
                                  call(&GameSDK::OnLoginButtonClick));
   start.gameObject().AddComponent<BreathingAnimation>().maxScaleIncrease = 0.06f;
-  ui::MakeText(e, "Play", start.transform(), {0.5f, 0.5f}, {0, 0}, {620, 170},
-               ui::TextDef{.text = "Play", .size = 64, .bold = true,
-                           .color = theme::kBackgroundBottom});
+  ui::MakeText(
+      e, "Play", start.transform(), {0.5f, 0.5f}, {0, 0}, {620, 170},
+      ui::TextDef{.text = "Play", .size = 64, .bold = true, .color = theme::kBackgroundBottom});
 
   // Logged out: the prompt under the start control.
   GameObject& prompt = ui::MakeRect(e, "LoginPrompt", root, {0.5f, 0.5f}, {0, -460}, {900, 60});
@@ -87,8 +87,8 @@ void BuildStartScene(Engine& e) {
 
   // Logged in: the indicator and the logout control.
   GameObject& indicator = ui::MakeRect(e, "LoginState", root, {0.5f, 0.5f}, {0, -460}, {600, 60});
-  GameObject& dot = ui::MakeRect(e, "LoginDot", indicator.transform(), {0.5f, 0.5f}, {-170, 0},
-                                 {26, 26});
+  GameObject& dot =
+      ui::MakeRect(e, "LoginDot", indicator.transform(), {0.5f, 0.5f}, {-170, 0}, {26, 26});
   auto& di = dot.AddComponent<Image>();
   di.sprite = Sprite::Circle;
   di.color = theme::kPieceS;

@@ -6,7 +6,9 @@
 
 namespace cw::theme {
 
-inline Color Hex(uint32_t rgb, float a = 1) { return Color::Hex(rgb, a); }
+inline Color Hex(uint32_t rgb, float a = 1) {
+  return Color::Hex(rgb, a);
+}
 
 inline const Color kBackgroundBottom = Hex(0x0E1526);
 inline const Color kBackgroundTop = Hex(0x1B2440);

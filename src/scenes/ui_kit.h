@@ -12,9 +12,9 @@ namespace cw::ui {
 
 struct TextDef {
   std::string text;
-  float size = 40;   // canvas units
+  float size = 40;  // canvas units
   bool bold = false;
-  Color color{};     // theme::kText when left white
+  Color color{};  // theme::kText when left white
   TextAlign align = TextAlign::Center;
   float outline = 0;  // canvas units; 0 for none
 };

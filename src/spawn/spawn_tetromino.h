@@ -24,8 +24,8 @@ class SpawnTetromino : public Component {
   Ref<GameObject> spawnerObj;       // the preview holder; the waiting preview is its child
   Ref<GameObject> center;           // the hub
   Ref<GameManager> gameManager;
-  int nextTetromino = 0;  // index of the template released next
-  bool isSpinning = false;  // true while a hub turn runs
+  int nextTetromino = 0;                 // index of the template released next
+  bool isSpinning = false;               // true while a hub turn runs
   Ref<GameObject> newTetrominoInstance;  // the current preview
 
   // Scripted runs put template indices here; each random choice takes the front one first.

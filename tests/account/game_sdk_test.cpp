@@ -94,19 +94,20 @@ TEST_P(GameSdkEntryTest, ALoginStoresTheFiguresAndAppliesTheRuleOfEntry) {
   auto log = s.Log();
   EXPECT_TRUE(StartScene::Contains(log, "登录成功，当前用户 ID：local-player-0001"));
   EXPECT_TRUE(StartScene::Contains(log, "启动防沉迷认证，用户标识: local-player-0001"));
-  const char* expected = c.complianceCode == 500    ? "登录成功，玩家可以正常进入游戏"
+  const char* expected = c.complianceCode == 500 ? "登录成功，玩家可以正常进入游戏"
                          : c.complianceCode == 1050 ? "无可玩时长，请退出或切换账号"
                                                     : "玩家因年龄限制无法进入游戏";
   EXPECT_TRUE(StartScene::Contains(log, expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Players, GameSdkEntryTest,
-    ::testing::Values(EntryCase{"Adult", 18, 0, true, 500},
-                      EntryCase{"MinorWithTime", 16, 30, true, 500},
-                      EntryCase{"MinorWithoutTime", 16, 0, false, 1050},
-                      EntryCase{"Child", 6, 0, false, 1100}),
-    [](const ::testing::TestParamInfo<EntryCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Players, GameSdkEntryTest,
+                         ::testing::Values(EntryCase{"Adult", 18, 0, true, 500},
+                                           EntryCase{"MinorWithTime", 16, 30, true, 500},
+                                           EntryCase{"MinorWithoutTime", 16, 0, false, 1050},
+                                           EntryCase{"Child", 6, 0, false, 1100}),
+                         [](const ::testing::TestParamInfo<EntryCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(GameSdkTest, LogoutKeepsTheFiguresAndTheNextLoginReplacesThem) {
   StartScene s({{16, 20}});
@@ -178,17 +179,15 @@ TEST(GameSdkTest, EveryComplianceResultIsLoggedWithItsExtraInformation) {
     int code;
     std::string first;
   };
-  const Case cases[] = {{500, "登录成功，玩家可以正常进入游戏"},
-                        {1000, "退出防沉迷认证，返回登录页"},
-                        {1050, "无可玩时长，请退出或切换账号"},
-                        {1100, "玩家因年龄限制无法进入游戏"},
-                        {9002, "玩家关闭了实名验证，重新开始认证"},
-                        {42, "未知回调类型: 42"}};
+  const Case cases[] = {
+      {500, "登录成功，玩家可以正常进入游戏"},    {1000, "退出防沉迷认证，返回登录页"},
+      {1050, "无可玩时长，请退出或切换账号"},     {1100, "玩家因年龄限制无法进入游戏"},
+      {9002, "玩家关闭了实名验证，重新开始认证"}, {42, "未知回调类型: 42"}};
   s.Log();  // what the scene's start wrote
   for (const Case& c : cases) {
     s.game->store().ReportCompliance(c.code, "extra " + std::to_string(c.code));
-    EXPECT_EQ(s.Log(), (std::vector<std::string>{c.first, "附加信息: extra " +
-                                                              std::to_string(c.code)}));
+    EXPECT_EQ(s.Log(),
+              (std::vector<std::string>{c.first, "附加信息: extra " + std::to_string(c.code)}));
   }
   EXPECT_EQ(s.scene(), kStartScene) << "results change nothing but the log";
   EXPECT_FALSE(s.loggedInShown());

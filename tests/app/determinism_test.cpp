@@ -1,9 +1,9 @@
 // The same seed and the same script give the same game, frame for frame: scenarios, replays and
 // bots rely on it. A different seed changes the random pieces.
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/scenario.h"
 
@@ -13,22 +13,39 @@ namespace {
 // A minute of play: drops, swipes, taps and turns, both bombs, dumps along the way.
 std::string Script() {
   std::ostringstream s;
-  s << R"({"op":"progress","levelNum":2})" << "\n";
+  s << R"({"op":"progress","levelNum":2})"
+    << "\n";
   for (int round = 0; round < 12; ++round) {
-    s << R"({"op":"step","frames":20})" << "\n";
-    if (round % 3 == 0) s << R"({"op":"key","key":"Q"})" << "\n";
-    s << R"({"op":"touch","phase":"began","x":540,"y":1000})" << "\n"
-      << R"({"op":"step"})" << "\n";
+    s << R"({"op":"step","frames":20})"
+      << "\n";
+    if (round % 3 == 0)
+      s << R"({"op":"key","key":"Q"})"
+        << "\n";
+    s << R"({"op":"touch","phase":"began","x":540,"y":1000})"
+      << "\n"
+      << R"({"op":"step"})"
+      << "\n";
     int x = round % 2 == 0 ? 400 : 680;
-    s << R"({"op":"touch","phase":"moved","x":)" << x << R"(,"y":1000})" << "\n"
-      << R"({"op":"step","frames":2})" << "\n"
-      << R"({"op":"touch","phase":"ended","x":)" << x << R"(,"y":1000})" << "\n"
-      << R"({"op":"step"})" << "\n"
-      << R"({"op":"key","key":"Down"})" << "\n"
-      << R"({"op":"step","frames":70})" << "\n";
-    if (round == 5) s << R"({"op":"click","button":"Boom2"})" << "\n";
-    if (round == 8) s << R"({"op":"click","button":"Boom"})" << "\n";
-    s << R"({"op":"dump"})" << "\n";
+    s << R"({"op":"touch","phase":"moved","x":)" << x << R"(,"y":1000})"
+      << "\n"
+      << R"({"op":"step","frames":2})"
+      << "\n"
+      << R"({"op":"touch","phase":"ended","x":)" << x << R"(,"y":1000})"
+      << "\n"
+      << R"({"op":"step"})"
+      << "\n"
+      << R"({"op":"key","key":"Down"})"
+      << "\n"
+      << R"({"op":"step","frames":70})"
+      << "\n";
+    if (round == 5)
+      s << R"({"op":"click","button":"Boom2"})"
+        << "\n";
+    if (round == 8)
+      s << R"({"op":"click","button":"Boom"})"
+        << "\n";
+    s << R"({"op":"dump"})"
+      << "\n";
   }
   return s.str();
 }

@@ -2,10 +2,10 @@
 // screenshot, clicks, and the errors with their line numbers and exit status.
 #include "app/runner.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "support/scenario.h"
 
@@ -56,7 +56,8 @@ TEST(RunnerTest, ScreenshotWritesAPng) {
   testing::TempDir dir;
   std::string png = dir / "shot.png";
   auto r = RunScenario(R"({"op":"step","frames":2}
-{"op":"screenshot","path":")" + png + R"("}
+{"op":"screenshot","path":")" +
+                           png + R"("}
 )",
                        RunnerOptions{.width = 270, .height = 480});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -72,7 +73,9 @@ struct BadScript {
   std::string message;  // expected in standard error
 };
 
-void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadScript& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RunnerErrorTest : public ::testing::TestWithParam<BadScript> {};
 
@@ -80,7 +83,10 @@ TEST_P(RunnerErrorTest, StopsWithTheLineNumberAndStatusTwo) {
   const BadScript& c = GetParam();
   auto r = RunScenario(R"({"op":"dump"})"
                        "\n" +
-                       c.script + "\n" R"({"op":"dump"})" "\n");
+                       c.script +
+                       "\n"
+                       R"({"op":"dump"})"
+                       "\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.dumps.size(), 1u) << "the run stops at the bad line";
   EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
@@ -100,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"UnknownKey", R"({"op":"key","key":"X"})", "unknown key"},
         BadScript{"TouchWithoutPoint", R"({"op":"touch","phase":"began","x":5})",
                   "missing field \"y\""},
-        BadScript{"UnknownPhase", R"({"op":"touch","phase":"hover","x":1,"y":1})",
-                  "unknown phase"},
+        BadScript{"UnknownPhase", R"({"op":"touch","phase":"hover","x":1,"y":1})", "unknown phase"},
         BadScript{"UnknownButton", R"({"op":"click","button":"Nope"})", "no button named"},
         BadScript{"FocusNotBool", R"({"op":"focus","focused":1})", "true or false"},
         BadScript{"BadScene", R"({"op":"load","scene":7})", "0 or 1"}),

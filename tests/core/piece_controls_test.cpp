@@ -1,11 +1,11 @@
 // The falling piece's controls: sideways drags with their thresholds and notes, refused moves,
 // drop mode, the spin reaction and the lift after a hub turn, how one quick touch drives both
 // the piece and the hub, touches on the HUD, the pause flag, and the mouse.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/game_fixture.h"
 
@@ -85,7 +85,9 @@ struct DragCase {
   bool drop;         // whether the drag switches on drop mode
 };
 
-void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DragCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DragTest : public PieceControlsTest, public ::testing::WithParamInterface<DragCase> {};
 
@@ -249,7 +251,9 @@ struct QuickTouchCase {
   bool drop;
 };
 
-void PrintTo(const QuickTouchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QuickTouchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class QuickTouchTest : public PieceControlsTest,
                        public ::testing::WithParamInterface<QuickTouchCase> {};
@@ -281,16 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
         QuickTouchCase{"SidewaysByTheHubThreshold", 90, 0, true, true, +1, false},
         QuickTouchCase{"SidewaysPastTheHubThreshold", 91, 0, true, false, +1, false},
         QuickTouchCase{"LeftPastTheHubThreshold", -91, 0, true, false, -1, false}),
-    [](const ::testing::TestParamInfo<QuickTouchCase>& p) {
-      return std::string(p.param.name);
-    });
+    [](const ::testing::TestParamInfo<QuickTouchCase>& p) { return std::string(p.param.name); });
 
 struct TapLength {
   double seconds;
   bool spins;
 };
 
-void PrintTo(const TapLength& c, std::ostream* os) { *os << c.seconds << " s"; }
+void PrintTo(const TapLength& c, std::ostream* os) {
+  *os << c.seconds << " s";
+}
 
 class TapLengthTest : public ::testing::TestWithParam<TapLength> {};
 
@@ -390,7 +394,7 @@ TEST_F(PieceControlsTest, TouchOnThePauseButtonIsIgnored) {
   const float top = 135 + 74, bottom = 135 - 74;
   Touch(TouchPhase::Began, left, top);
   ASSERT_TRUE(g.engine().input().IsPointerOverUI(0));
-  Touch(TouchPhase::Moved, right, top);     // sideways, past W div 13
+  Touch(TouchPhase::Moved, right, top);  // sideways, past W div 13
   ASSERT_TRUE(g.engine().input().IsPointerOverUI(0));
   Touch(TouchPhase::Moved, right, bottom);  // down, past H div 13
   ASSERT_TRUE(g.engine().input().IsPointerOverUI(0));

@@ -1,11 +1,11 @@
 // Guide lines: one line per column of the falling piece from its lowest block there to the
 // floor, the rounding of block positions, the lines around a lock and a removal, reused line
 // objects, and the single Line that follows its start point.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/game_fixture.h"
 
@@ -21,7 +21,9 @@ enum Template { kI, kO, kT, kS, kZ, kJ, kL };
 // A line as (column, top, column, bottom); every guide line lies in the plane z = 0.
 using Segment = std::array<float, 4>;
 
-Segment Down(float column, float row) { return {column, row, column, -0.5f}; }
+Segment Down(float column, float row) {
+  return {column, row, column, -0.5f};
+}
 
 class GuideLinesTest : public ::testing::Test {
  protected:
@@ -70,7 +72,9 @@ struct ShapeLines {
   std::vector<Segment> lines;  // in the order the columns are first met
 };
 
-void PrintTo(const ShapeLines& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShapeLines& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ShapeLinesTest : public GuideLinesTest, public ::testing::WithParamInterface<ShapeLines> {};
 
@@ -83,14 +87,13 @@ TEST_P(ShapeLinesTest, OneLinePerColumnFromTheLowestBlockOfThatColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     GuideLines, ShapeLinesTest,
-    ::testing::Values(
-        ShapeLines{kI, "I", {Down(1, 15), Down(2, 15), Down(3, 15), Down(4, 15)}},
-        ShapeLines{kO, "O", {Down(2, 15), Down(3, 15)}},
-        // L: the block above column 3 comes first; the lower one of that column wins.
-        ShapeLines{kL, "L", {Down(3, 15), Down(1, 15), Down(2, 15)}},
-        // S and Z: a column whose lowest block is above the piece's lowest row.
-        ShapeLines{kS, "S", {Down(1, 15), Down(2, 15), Down(3, 16)}},
-        ShapeLines{kZ, "Z", {Down(1, 16), Down(2, 15), Down(3, 15)}}),
+    ::testing::Values(ShapeLines{kI, "I", {Down(1, 15), Down(2, 15), Down(3, 15), Down(4, 15)}},
+                      ShapeLines{kO, "O", {Down(2, 15), Down(3, 15)}},
+                      // L: the block above column 3 comes first; the lower one of that column wins.
+                      ShapeLines{kL, "L", {Down(3, 15), Down(1, 15), Down(2, 15)}},
+                      // S and Z: a column whose lowest block is above the piece's lowest row.
+                      ShapeLines{kS, "S", {Down(1, 15), Down(2, 15), Down(3, 16)}},
+                      ShapeLines{kZ, "Z", {Down(1, 16), Down(2, 15), Down(3, 15)}}),
     [](const ::testing::TestParamInfo<ShapeLines>& p) { return std::string(p.param.name); });
 
 // ---- Rounding, lowest block, removed blocks -----------------------------------------------
@@ -100,7 +103,9 @@ struct Rounding {
   float column, row;
 };
 
-void PrintTo(const Rounding& c, std::ostream* os) { *os << "(" << c.x << ", " << c.y << ")"; }
+void PrintTo(const Rounding& c, std::ostream* os) {
+  *os << "(" << c.x << ", " << c.y << ")";
+}
 
 class RoundingTest : public GuideLinesTest, public ::testing::WithParamInterface<Rounding> {};
 

@@ -2,10 +2,10 @@
 // at the end of the frame, deferred scene loads, keep-alive objects, lookups and transforms.
 #include "platform/engine.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace cw {
 namespace {
@@ -49,8 +49,8 @@ TEST(EngineTest, EverySetupOfANewSceneRunsBeforeAnyStart) {
   e.LoadSceneNow(1);
   EXPECT_EQ(journal, (std::vector<std::string>{"setup A", "setup B"}));
   Step(e);
-  EXPECT_EQ(journal, (std::vector<std::string>{"setup A", "setup B", "start A", "start B",
-                                               "tick A", "tick B"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"setup A", "setup B", "start A", "start B", "tick A",
+                                               "tick B"}));
 }
 
 TEST(EngineTest, SetupRunsWithinInstantiateAfterTheTemplateIsBuilt) {

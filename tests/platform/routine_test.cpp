@@ -2,10 +2,10 @@
 // for another routine, and their life with their owner.
 #include "platform/routine.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/engine.h"
 

@@ -1,10 +1,10 @@
 // Storage: atomic replacement of files and the preferences store, including unreadable files.
 #include "platform/storage.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "platform/log.h"
 #include "support/temp_dir.h"
@@ -77,9 +77,7 @@ TEST(PrefsTest, ValuesPersistOnlyAfterSave) {
 TEST(PrefsTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
   TempDir dir;
   Storage storage(dir.path());
-  {
-    std::ofstream(dir / "prefs.json") << "{not json";
-  }
+  { std::ofstream(dir / "prefs.json") << "{not json"; }
   Log log;
   log.echo = false;
   Prefs prefs(storage, &log);

@@ -2,9 +2,9 @@
 // adding a turn about a world axis, and tweens whose target is removed.
 #include "platform/tween.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "platform/engine.h"
 
@@ -16,9 +16,9 @@ void Step(Engine& e, int frames = 1, double dt = 0.05) {
 }
 
 TEST(EasingTest, EveryCurveStartsAtZeroAndEndsAtOne) {
-  for (Ease ease : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::InSine,
-                    Ease::OutSine, Ease::InOutSine, Ease::InCubic, Ease::OutCubic, Ease::InBack,
-                    Ease::OutBack}) {
+  for (Ease ease :
+       {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::InSine, Ease::OutSine,
+        Ease::InOutSine, Ease::InCubic, Ease::OutCubic, Ease::InBack, Ease::OutBack}) {
     SCOPED_TRACE(static_cast<int>(ease));
     EXPECT_EQ(Evaluate(ease, 0), 0);
     EXPECT_EQ(Evaluate(ease, 1), 1);
@@ -85,9 +85,9 @@ TEST(TweenTest, SequenceStartsEachTweenAtItsOffsetFromWhereTheTargetIsThen) {
 TEST(TweenTest, EndlessYoyoSwingsBetweenStartAndTargetForEver) {
   Engine e;
   GameObject& o = e.Create("O");
-  e.tweens().Play(ScaleTween(o.transform(), {1.2f, 1.2f, 1.2f},
-                             TweenDef{.duration = 1, .ease = Ease::InOutSine, .loops = -1,
-                                      .loopType = LoopType::Yoyo}));
+  e.tweens().Play(ScaleTween(
+      o.transform(), {1.2f, 1.2f, 1.2f},
+      TweenDef{.duration = 1, .ease = Ease::InOutSine, .loops = -1, .loopType = LoopType::Yoyo}));
   float lo = 10, hi = 0;
   for (int i = 0; i < 80; ++i) {  // 4 s
     Step(e, 1, 0.05);
@@ -157,8 +157,8 @@ TEST(TweenTest, ShakeStaysWithinItsStrengthAndEndsWhereItBegan) {
   Engine e;
   GameObject& cam = e.Create("Camera");
   cam.transform().localPosition = {2, 1.5f, -10};
-  e.tweens().Play(ShakePositionTween(cam.transform(), ShakeDef{.duration = 0.3f,
-                                                               .strength = 0.12f}));
+  e.tweens().Play(
+      ShakePositionTween(cam.transform(), ShakeDef{.duration = 0.3f, .strength = 0.12f}));
   bool moved = false;
   for (int i = 0; i < 20; ++i) {
     Step(e, 1, 1.0 / 60);

@@ -1,10 +1,10 @@
 // The hub turn: the cycle of wells with their indicators and settled blocks, the direction
 // and length of a turn, inputs during a turn, pauses, and which touches count as taps.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/game_fixture.h"
 

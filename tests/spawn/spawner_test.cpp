@@ -1,10 +1,10 @@
 // The spawner: which template each piece and preview comes from, the waiting preview, the
 // hand-over from a release request to the next falling piece, pauses, and the "Block" tag.
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/game_fixture.h"
 
@@ -64,7 +64,9 @@ struct FirstPiece {
   const char* name;
 };
 
-void PrintTo(const FirstPiece& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FirstPiece& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FirstPieceTest : public SpawnerTest, public ::testing::WithParamInterface<FirstPiece> {};
 

@@ -12,4 +12,6 @@ const bool kDrivers = [] {
 
 // fontconfig keeps its configuration for the life of the process and frees it only on FcFini,
 // which SDL_ttf users do not call; LeakSanitizer asks this hook which leaks are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

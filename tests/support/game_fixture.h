@@ -3,10 +3,10 @@
 // so the game scene starts Playing (level 1 opens with the instruction panel).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "account/local_store.h"
 #include "audio/sound_manager.h"
@@ -43,11 +43,8 @@ class Game {
         audio_(std::string(CW_SOURCE_DIR) + "/assets", backend_.audio()),
         storage_(dir_.path()),
         prefs_(storage_, &log_),
-        engine_(EngineDef{.seed = 1,
-                          .log = &log_,
-                          .audio = &audio_,
-                          .storage = &storage_,
-                          .prefs = &prefs_}) {
+        engine_(EngineDef{
+            .seed = 1, .log = &log_, .audio = &audio_, .storage = &storage_, .prefs = &prefs_}) {
     log_.echo = false;
     TetrisBlock::ResetGrids();
     if (options.levelNum > 0) {
@@ -120,9 +117,9 @@ class Game {
   void Blocks(int plane, std::initializer_list<std::pair<int, int>> cells) {
     GameObject& group = engine_.Create("TestBlocks", &hub()->transform());
     for (auto [c, r] : cells) {
-      GameObject& b = MakeBlock(engine_, &group.transform(),
-                                WellCellInHub(plane, static_cast<float>(c), static_cast<float>(r)),
-                                Color{});
+      GameObject& b =
+          MakeBlock(engine_, &group.transform(),
+                    WellCellInHub(plane, static_cast<float>(c), static_cast<float>(r)), Color{});
       TetrisBlock::SettleBlock(plane, c, r, b.transform());
     }
   }

@@ -1,11 +1,11 @@
 // Reads a PNG into 8-bit RGBA with libpng's simplified interface, for image comparisons.
 #pragma once
 
-#include <png.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <png.h>
 
 namespace cw::testing {
 

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/game_ops.h"
 #include "app/runner.h"
@@ -23,9 +24,7 @@ struct ScenarioResult {
 inline ScenarioResult RunScenario(const std::string& script, RunnerOptions options = {}) {
   TempDir dir;
   std::string file = dir / "scenario.jsonl";
-  {
-    std::ofstream(file) << script;
-  }
+  { std::ofstream(file) << script; }
   options.file = file;
   if (options.assetsDir.empty()) options.assetsDir = std::string(CW_SOURCE_DIR) + "/assets";
   std::ostringstream out, err;

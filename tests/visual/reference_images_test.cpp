@@ -3,11 +3,11 @@
 // forgives small differences at the edges of shapes and glyphs. A change that breaks the look
 // shows up here. To accept a new look on purpose, run the suite with CW_UPDATE_REFERENCES=1,
 // look at the pictures it writes, and commit them.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "platform/backend/png_writer.h"
 #include "support/png_image.h"
@@ -35,7 +35,8 @@ const Picture kPictures[] = {
     {"game_in_progress", 1,
      R"({"op":"progress","levelNum":3}
 {"op":"pieces","sequence":["T"]}
-)" + kBoard + R"({"op":"step","frames":150}
+)" + kBoard +
+         R"({"op":"step","frames":150}
 {"op":"key","key":"Down"}
 {"op":"step","frames":6}
 {"op":"screenshot","path":"SHOT"}
@@ -138,7 +139,9 @@ void Compare(const RgbaImage& a, const RgbaImage& b, int threshold, double& diff
   mean = sum / static_cast<double>(a.rgba.size());
 }
 
-void PrintTo(const Picture& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Picture& p, std::ostream* os) {
+  *os << p.name;
+}
 
 class ReferenceImageTest : public ::testing::TestWithParam<Picture> {};
 
@@ -148,7 +151,8 @@ TEST_P(ReferenceImageTest, LooksAsItDid) {
   std::string shot = dir / (std::string(p.name) + ".png");
   std::string script = p.script;
   script.replace(script.find("SHOT"), 4, shot);
-  auto r = testing::RunScenario(script, RunnerOptions{.scene = p.scene, .width = 540, .height = 960});
+  auto r =
+      testing::RunScenario(script, RunnerOptions{.scene = p.scene, .width = 540, .height = 960});
   ASSERT_EQ(r.status, 0) << r.err;
   RgbaImage got;
   ASSERT_TRUE(testing::ReadPng(shot, got));
@@ -156,8 +160,7 @@ TEST_P(ReferenceImageTest, LooksAsItDid) {
   std::string reference = ReferencePath(p.name);
   const char* update = std::getenv("CW_UPDATE_REFERENCES");
   if (update && std::string(update) == "1") {
-    std::filesystem::copy_file(shot, reference,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
     GTEST_SKIP() << "wrote " << reference;
   }
   RgbaImage want;
@@ -177,9 +180,10 @@ TEST_P(ReferenceImageTest, LooksAsItDid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, ReferenceImageTest, ::testing::ValuesIn(kPictures),
-    [](const ::testing::TestParamInfo<Picture>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, ReferenceImageTest, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Picture>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace cw
