@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include "audio/sound_manager.h"
+#include "backend/sdl_text.h"
 #include "core/tetris_block.h"
 #include "platform/audio.h"
-#include "platform/backend/sdl_text.h"
 #include "platform/draw_list.h"
 #include "platform/engine.h"
 #include "platform/raster.h"

@@ -3,9 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/storage.h"
-#include "platform/ui.h"
-#include "scenes/theme.h"
-#include "scenes/ui_kit.h"
 
 namespace cw {
 
@@ -128,7 +125,7 @@ Pending<StoreAccount> LocalStore::Login(const std::vector<std::string>& scopes) 
     After([result]() mutable {
       result.Fail({false, "the store platform was not initialised with valid settings"});
     });
-  } else if (interactive_ && engine_) {
+  } else if (sheet_ && engine_) {
     ShowSheet(result);
   } else {
     StoreProfile::Login how = profile.login;
@@ -153,26 +150,13 @@ void LocalStore::FinishLogin(Pending<StoreAccount> result, StoreProfile::Login h
 }
 
 void LocalStore::ShowSheet(Pending<StoreAccount> result) {
-  if (GameObject* old = sheet_.Get()) engine_->Destroy(*old);
-  Engine& e = *engine_;
-  GameObject& canvas = ui::MakeCanvas(e, "StoreSheet", 100);
-  sheet_ = &canvas;
-  ui::MakeBackdrop(e, "StoreSheetBackdrop", canvas.transform());
-  GameObject& card = ui::MakeCard(e, "StoreSheetCard", canvas.transform(), {880, 760}, "Sign in");
-  ui::MakeText(e, "StoreSheetText", card.transform(), {0.5f, 1}, {0, -210}, {800, 56},
-               ui::TextDef{.text = "Local store account", .size = 38, .color = theme::kTextDim});
-  ui::MakeText(e, "StoreSheetAccount", card.transform(), {0.5f, 1}, {0, -280}, {800, 64},
-               ui::TextDef{.text = profile.account.value_or("guest"), .size = 48, .bold = true});
-  auto choose = [this, result](StoreProfile::Login how) {
-    return [this, result, how] {
-      if (GameObject* s = sheet_.Get()) engine_->Destroy(*s);
-      After([this, result, how] { FinishLogin(result, how); });
-    };
+  if (GameObject* old = shownSheet_.Get()) engine_->Destroy(*old);
+  auto choose = [this, result](bool signIn) {
+    if (GameObject* s = shownSheet_.Get()) engine_->Destroy(*s);
+    auto how = signIn ? StoreProfile::Login::Ok : StoreProfile::Login::Cancel;
+    After([this, result, how] { FinishLogin(result, how); });
   };
-  ui::MakeButton(e, "StoreSignIn", card.transform(), {0, -90}, {560, 130}, "Sign in",
-                 theme::kAccent, choose(StoreProfile::Login::Ok));
-  ui::MakeButton(e, "StoreCancel", card.transform(), {0, -250}, {560, 130}, "Cancel",
-                 Color{1, 1, 1, 0.14f}, choose(StoreProfile::Login::Cancel));
+  shownSheet_ = &sheet_(*engine_, profile.account.value_or("guest"), choose);
 }
 
 Pending<std::optional<StoreAccount>> LocalStore::CurrentAccount() {

@@ -2,7 +2,8 @@
 // compliance figures, how a login ends, how long answers take) come from a profile, by default
 // one adult account. A login either shows a sign-in sheet over the current scene and waits for
 // the player (interactive), or answers as the profile says (scripted runs and tests). Answers and
-// compliance results are delivered by a keep-alive object's tick, on the main thread.
+// compliance results are delivered by a keep-alive object's tick, on the main thread. The sheet
+// itself is scene content: the store only asks for one through a SignInSheet.
 #pragma once
 
 #include <deque>
@@ -28,11 +29,17 @@ struct StoreProfile {
   static std::optional<StoreProfile> Parse(const std::string& text, std::string* error);
 };
 
+// Builds the sign-in sheet over the current scene and returns its root object. The sheet shows
+// `account` and calls `choose` once with the player's answer (true: sign in, false: cancel);
+// the store removes the sheet then.
+using SignInSheet = std::function<GameObject&(Engine& engine, const std::string& account,
+                                              std::function<void(bool signIn)> choose)>;
+
 class LocalStore : public StorePlatform {
  public:
-  // `interactive`: a login waits for the player on a sign-in sheet; otherwise it answers at
-  // once as the profile says.
-  explicit LocalStore(bool interactive) : interactive_(interactive) {}
+  // With a sheet, a login waits for the player on it; without one, it answers at once as the
+  // profile says.
+  explicit LocalStore(SignInSheet sheet = {}) : sheet_(std::move(sheet)) {}
 
   StoreProfile profile;
   // Reads a profile file; a missing file keeps the default, a bad one is reported in the log
@@ -67,7 +74,7 @@ class LocalStore : public StorePlatform {
   void ShowSheet(Pending<StoreAccount> result);
   void FinishLogin(Pending<StoreAccount> result, StoreProfile::Login how);
 
-  bool interactive_;
+  SignInSheet sheet_;
   bool initialized_ = false;
   bool signedIn_ = true;  // the device's account is signed in to the store until a logout
   Engine* engine_ = nullptr;
@@ -77,7 +84,7 @@ class LocalStore : public StorePlatform {
     std::function<void()> answer;
   };
   std::deque<Due> due_;
-  Ref<GameObject> sheet_;
+  Ref<GameObject> shownSheet_;
 };
 
 }  // namespace cw

@@ -39,7 +39,7 @@ bool LetterOrDigit(char c) {
 
 StorePlatform& CurrentStorePlatform() {
   if (!Current()) {
-    static LocalStore fallback(/*interactive=*/false);
+    static LocalStore fallback;
     Current() = &fallback;
   }
   return *Current();

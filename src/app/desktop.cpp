@@ -4,12 +4,14 @@
 #include <iostream>
 
 #include "account/local_store.h"
+#include "backend/sdl_backend.h"
 #include "platform/audio.h"
-#include "platform/backend/sdl_backend.h"
 #include "platform/engine.h"
+#include "platform/frame_loop.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "scenes/scenes.h"
+#include "scenes/store_sheet.h"
 
 namespace cw {
 
@@ -38,13 +40,13 @@ int RunDesktop(const DesktopOptions& options) {
       .seed = options.seed, .log = &log, .audio = &audio, .storage = &storage, .prefs = &prefs});
   // Without a store on this machine, the local store signs the player in on a sheet of its
   // own; its account and figures come from a profile in the configuration folder.
-  LocalStore store(/*interactive=*/true);
+  LocalStore store(MakeStoreSheet);
   store.LoadProfile(StoreProfilePath(), log);
   store.Attach(engine);
   SetStorePlatform(&store);
   RegisterScenes(engine);
   engine.LoadSceneNow(options.scene);
-  RunFrames(engine, *backend);
+  RunUntilQuit(engine, *backend);
   SetStorePlatform(nullptr);
   return 0;
 }

@@ -174,7 +174,7 @@ int RunScenarioFile(const RunnerOptions& options, std::ostream& out, std::ostrea
     ScenarioRunner runner(options);
     TetrisBlock::ResetGrids();  // a fresh run starts with empty wells
     // The local store answers at once as scripted; no sign-in sheet waits for a player.
-    LocalStore store(/*interactive=*/false);
+    LocalStore store;
     store.Attach(runner.engine());
     SetStorePlatform(&store);
     RegisterScenes(runner.engine());

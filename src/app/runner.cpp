@@ -7,11 +7,12 @@
 #include <sstream>
 
 #include "app/game_dump.h"
+#include "backend/headless.h"
+#include "backend/png_writer.h"
 #include "platform/audio.h"
-#include "platform/backend/headless.h"
-#include "platform/backend/png_writer.h"
 #include "platform/draw_list.h"
 #include "platform/engine.h"
+#include "platform/frame_loop.h"
 #include "platform/storage.h"
 
 namespace cw {

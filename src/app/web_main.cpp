@@ -11,14 +11,15 @@
 
 #include "account/local_store.h"
 #include "app/game_dump.h"
+#include "backend/web_backend.h"
+#include "backend/web_storage.h"
 #include "platform/audio.h"
-#include "platform/backend/web_backend.h"
-#include "platform/backend/web_storage.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
+#include "scenes/store_sheet.h"
 
 namespace cw {
 namespace {
@@ -70,7 +71,7 @@ void Start() {
   first.screenHeight = g->backend->outputHeight();
   g->engine->input().Begin(first);
   // No store in the browser: the local store signs the player in on a sheet of its own.
-  g->store = std::make_unique<LocalStore>(/*interactive=*/true);
+  g->store = std::make_unique<LocalStore>(MakeStoreSheet);
   g->store->Attach(*g->engine);
   SetStorePlatform(g->store.get());
   RegisterScenes(*g->engine);

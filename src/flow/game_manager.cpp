@@ -4,9 +4,9 @@
 
 #include "audio/sound_global.h"
 #include "audio/sound_manager.h"
+#include "flow/scene_ids.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
-#include "scenes/scenes.h"
 
 namespace cw {
 

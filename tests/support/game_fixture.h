@@ -10,12 +10,13 @@
 
 #include "account/local_store.h"
 #include "audio/sound_manager.h"
+#include "backend/headless.h"
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
 #include "fx/line_parent.h"
 #include "platform/audio.h"
-#include "platform/backend/headless.h"
 #include "platform/engine.h"
+#include "platform/frame_loop.h"
 #include "platform/storage.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
@@ -152,7 +153,7 @@ class Game {
   Audio audio_;
   Storage storage_;
   Prefs prefs_;
-  LocalStore store_{/*interactive=*/false};
+  LocalStore store_;
   Engine engine_;
 };
 

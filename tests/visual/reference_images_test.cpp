@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend/png_writer.h"
+#include "backend/png_writer.h"
 #include "support/png_image.h"
 #include "support/scenario.h"
 

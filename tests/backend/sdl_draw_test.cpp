@@ -1,7 +1,7 @@
 // Drawing a draw list with SDL: solid quads, vertex colours, alpha blending over the clear
 // colour, and text placed by its anchor, alignment and transform, tinted and outlined, with
 // its textures cached across scales and dropped once unused.
-#include "platform/backend/sdl_draw.h"
+#include "backend/sdl_draw.h"
 
 #include <algorithm>
 #include <cstdlib>

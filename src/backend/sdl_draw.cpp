@@ -1,4 +1,4 @@
-#include "platform/backend/sdl_draw.h"
+#include "backend/sdl_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 
 #include <SDL.h>
 
+#include "backend/sdl_fonts.h"
 #include "platform/atlas.h"
-#include "platform/backend/sdl_fonts.h"
 
 namespace cw {
 

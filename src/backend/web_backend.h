@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend/backend.h"
-#include "platform/backend/web_audio.h"
-#include "platform/backend/web_draw.h"
-#include "platform/backend/web_input.h"
+#include "backend/web_audio.h"
+#include "backend/web_draw.h"
+#include "backend/web_input.h"
+#include "platform/backend.h"
 
 namespace cw {
 

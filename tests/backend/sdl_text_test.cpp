@@ -1,7 +1,7 @@
 // Text bitmaps from SDL_ttf for the software rasteriser: a clear border, anchors by alignment,
 // outlines centred on the fill, the cache across scales and frames, and screenshots that place
 // text where SdlDrawer places it.
-#include "platform/backend/sdl_text.h"
+#include "backend/sdl_text.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,8 +9,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/backend/png_writer.h"
-#include "platform/backend/sdl_draw.h"
+#include "backend/png_writer.h"
+#include "backend/sdl_draw.h"
 
 namespace cw {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/backend/sdl_audio.h"
+#include "backend/sdl_audio.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // The SDL_mixer device under SDL's dummy audio driver: the gain of one-shots (volume x scale,
 // above 1 too, clipped), volume changes reaching sounds already playing, release, loops, pause,
 // channel growth and the clip cache; the mixed samples are read back through a post-mix hook.
-#include "platform/backend/sdl_audio.h"
+#include "backend/sdl_audio.h"
 
 #include <atomic>
 #include <cstdlib>

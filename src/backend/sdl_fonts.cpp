@@ -1,4 +1,4 @@
-#include "platform/backend/sdl_fonts.h"
+#include "backend/sdl_fonts.h"
 
 #include <cstdio>
 #include <cstring>

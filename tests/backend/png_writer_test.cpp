@@ -1,6 +1,6 @@
 // PNG writing: pixels survive a round trip through libpng, a file is replaced whole, failures
 // report and leave nothing behind, and screenshots of a draw list are repeatable.
-#include "platform/backend/png_writer.h"
+#include "backend/png_writer.h"
 
 #include <cstdlib>
 #include <cstring>

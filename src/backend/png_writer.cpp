@@ -1,4 +1,4 @@
-#include "platform/backend/png_writer.h"
+#include "backend/png_writer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/backend/sdl_text.h"
+#include "backend/sdl_text.h"
 #include "platform/raster.h"
 
 namespace cw {

@@ -1,9 +1,9 @@
-#include "platform/backend/web_audio.h"
+#include "backend/web_audio.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/backend/web_glue.h"
+#include "backend/web_glue.h"
 
 namespace cw {
 

@@ -1,8 +1,8 @@
-#include "platform/backend/web_storage.h"
+#include "backend/web_storage.h"
 
 #include <memory>
 
-#include "platform/backend/web_glue.h"
+#include "backend/web_glue.h"
 #include "platform/storage.h"
 
 namespace cw {

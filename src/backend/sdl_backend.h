@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 #include "platform/math.h"
 
 struct SDL_Window;

@@ -1,4 +1,4 @@
-#include "platform/backend/web_backend.h"
+#include "backend/web_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <emscripten/html5.h>
 
 #include "platform/engine.h"
+#include "platform/frame_loop.h"
 
 namespace cw {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/audio.h"
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 
 namespace cw {
 

@@ -1,4 +1,4 @@
-#include "platform/backend/sdl_text.h"
+#include "backend/sdl_text.h"
 
 #include <map>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "platform/backend/sdl_fonts.h"
+#include "backend/sdl_fonts.h"
 
 namespace cw {
 

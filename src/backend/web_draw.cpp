@@ -1,9 +1,9 @@
-#include "platform/backend/web_draw.h"
+#include "backend/web_draw.h"
 
 #include <algorithm>
 
+#include "backend/web_glue.h"
 #include "platform/atlas.h"
-#include "platform/backend/web_glue.h"
 
 namespace cw {
 

@@ -25,9 +25,4 @@ class Backend {
   virtual AudioDevice* audio() = 0;
 };
 
-// Runs the frame loop against a backend until the user quits (desktop) or `frames` frames
-// have run (when positive). Returns the number of frames run.
-class Engine;
-long RunFrames(Engine& engine, Backend& backend, long frames = 0);
-
 }  // namespace cw

@@ -1,4 +1,4 @@
-#include "platform/backend/sdl_backend.h"
+#include "backend/sdl_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include <SDL.h>
 
-#include "platform/backend/sdl_audio.h"
-#include "platform/backend/sdl_draw.h"
+#include "backend/sdl_audio.h"
+#include "backend/sdl_draw.h"
 #include "platform/time.h"
 
 namespace cw {

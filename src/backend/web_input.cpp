@@ -1,4 +1,4 @@
-#include "platform/backend/web_input.h"
+#include "backend/web_input.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The desktop backend: window points and normalised fingers to bottom-left, y-up pixels (with
 // high-DPI scales), and, under SDL's dummy video driver, SDL events turned into frames: finger
 // phases and ids, the mouse (never a finger's echo), keys without repeats, focus and quit.
-#include "platform/backend/sdl_backend.h"
+#include "backend/sdl_backend.h"
 
 #include <cstdlib>
 

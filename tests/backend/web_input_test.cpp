@@ -1,6 +1,6 @@
 // The web page's input without a browser: CSS points to pixels with y up on high-density
 // screens, DOM key names, and touch identifiers to small finger ids through the tracker.
-#include "platform/backend/web_input.h"
+#include "backend/web_input.h"
 
 #include <gtest/gtest.h>
 

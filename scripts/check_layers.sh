@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Checks the layer rules that the include roots of the build (src/CMakeLists.txt) cannot:
+#   - the engine layer (src/platform) and the game folders name no SDL or emscripten header;
+#   - the backends (src/backend) include only engine and backend headers of the project (the
+#     web build compiles them beside the game, so its include root alone would not tell);
+#   - no project include climbs out of its folder with "../".
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+game_dirs=(core rules spawn flow save audio fx account scenes)
+status=0
+fail() {
+  echo "layers: $1" >&2
+  status=1
+}
+
+for dir in platform "${game_dirs[@]}"; do
+  while IFS= read -r hit; do
+    fail "$hit: the engine layer and the game see no SDL or browser header"
+  done < <(grep -HnE '^\s*#\s*include\s*[<"](SDL|emscripten)' "src/$dir"/*.h "src/$dir"/*.cpp \
+           2>/dev/null || true)
+done
+while IFS= read -r hit; do
+  fail "$hit: a backend includes only platform/ and backend/ headers of the project"
+done < <(grep -HnE '^\s*#\s*include\s*"' src/backend/*.h src/backend/*.cpp |
+         grep -vE '#\s*include\s*"(platform|backend)/' || true)
+while IFS= read -r hit; do
+  fail "$hit: includes name a path from a library's root, never with ../"
+done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
+
+[ "$status" -eq 0 ] && echo "layers: the engine, the backends and the game keep to their own" >&2
+exit "$status"

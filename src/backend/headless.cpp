@@ -1,0 +1,12 @@
+#include "backend/headless.h"
+
+namespace cw {
+
+void HeadlessBackend::PollInput(InputFrame& frame) {
+  frame = std::move(next);
+  frame.screenWidth = width_;
+  frame.screenHeight = height_;
+  next = InputFrame{};
+}
+
+}  // namespace cw
