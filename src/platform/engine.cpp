@@ -311,6 +311,8 @@ void Engine::Frame(double realSeconds, InputFrame input) {
     }
   for (Component* c : snapshot)
     if (c->started_ && runnable(c)) c->Tick();
+  for (Component* c : snapshot)
+    if (c->started_ && runnable(c)) c->LateTick();
 
   routines_.Step();
   tweens_.Step(time_.deltaTime());

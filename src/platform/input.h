@@ -31,9 +31,20 @@ struct MouseState {
   Vec2 position{};
 };
 
+// Margins of the screen that the system's own things may cover (a notch, a home indicator,
+// rounded corners), in pixels; controls belong inside them.
+struct Insets {
+  float left = 0, right = 0, top = 0, bottom = 0;
+  friend bool operator==(const Insets&, const Insets&) = default;
+};
+
 struct InputFrame {
   int screenWidth = 1080;
   int screenHeight = 1920;
+  // Screen pixels per point: per CSS pixel in a browser (its device pixel ratio), per window
+  // point on the desktop. 0 when the backend cannot tell (headless runs).
+  float pixelsPerPoint = 0;
+  Insets safeArea;  // pixels
   std::vector<Key> keysDown;
   MouseState mouse;
   std::vector<Touch> touches;       // the first is "the first touch"

@@ -75,6 +75,9 @@ class Component {
   virtual void Start() {}
   // Tick: every frame while enabled and active, in creation order.
   virtual void Tick() {}
+  // Late tick: every frame while enabled and active, after every component's tick, in
+  // creation order; for what must follow this frame's movement (guide lines, cameras).
+  virtual void LateTick() {}
 
   // Disabling stops the start and the ticks only; routines of the component go on.
   bool enabled = true;
