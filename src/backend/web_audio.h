@@ -1,4 +1,4 @@
-// The web page's audio device: Web Audio through the glue in web_library.js. Each clip becomes
+// The web page's audio device: Web Audio through the glue in web_audio.js. Each clip becomes
 // an AudioBuffer once; a source is a gain node (its volume) that its own clip and its one-shots
 // (each with a gain of its own, which may exceed 1) play into, and the whole mix passes a clip
 // guard. The browser keeps the sound suspended until the player's first touch, click or key.

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMaxRasterSize = 1024;  // largest font size rasterised, pixels
 
-static_assert(sizeof(DrawVertex) == 20, "web_library.js reads vertices as 20-byte records");
+static_assert(sizeof(DrawVertex) == 20, "web_draw.js reads vertices as 20-byte records");
 
 void DrawTextRun(const DrawText& t) {
   if (t.text.empty()) return;

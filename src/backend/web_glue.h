@@ -1,6 +1,6 @@
-// The functions of the web page's JavaScript glue (web_library.js) as C++ sees them: WebGL
-// drawing, text pictures, Web Audio and the persistent folder. Only the web backend's sources
-// include this; input comes through emscripten's html5.h instead.
+// The functions of the web page's JavaScript glue as C++ sees them: WebGL drawing and text
+// pictures (web_draw.js), Web Audio (web_audio.js) and the persistent folder (web_storage.js). Only
+// the web backend's sources include this; input comes through emscripten's html5.h instead.
 #pragma once
 
 #include <cstdint>
