@@ -114,7 +114,12 @@ bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,
 }
 
 bool Storage::Write(const std::string& path, const std::string& bytes, std::string* error) {
-  if (!WriteFileAtomic(path, bytes, error)) return false;
+  std::string why;
+  if (!WriteFileAtomic(path, bytes, &why)) {
+    if (error) *error = why;
+    ReportWriteFailure(why);
+    return false;
+  }
   if (onWritten) onWritten();
   return true;
 }

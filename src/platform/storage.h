@@ -37,7 +37,16 @@ class Storage {
   // Called after every successful write through this object (the web build persists its
   // virtual file system there).
   std::function<void()> onWritten;
+  // Called with the reason whenever a write through this object fails, and when a backend
+  // reports that its own persistence failed later (ReportWriteFailure): the game tells the
+  // player that progress cannot be saved.
+  std::function<void(const std::string& why)> onWriteFailed;
+  // Writes atomically (WriteFileAtomic), then calls onWritten, or onWriteFailed on failure.
   bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+  // For backends whose files reach their real store later (the browser's): that write failed.
+  void ReportWriteFailure(const std::string& why) {
+    if (onWriteFailed) onWriteFailed(why);
+  }
 
  private:
   std::string dir_;
