@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/render.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
@@ -37,7 +38,8 @@ Engine::Engine(EngineDef def)
       log_(def.log),
       audio_(def.audio),
       storage_(def.storage),
-      prefs_(def.prefs) {
+      prefs_(def.prefs),
+      haptics_(def.haptics) {
   if (!log_) {
     ownLog_ = std::make_unique<Log>();
     log_ = ownLog_.get();
@@ -74,6 +76,14 @@ Prefs& Engine::prefs() {
     prefs_ = ownPrefs_.get();
   }
   return *prefs_;
+}
+
+Haptics& Engine::haptics() {
+  if (!haptics_) {
+    ownHaptics_ = std::make_unique<Haptics>();
+    haptics_ = ownHaptics_.get();
+  }
+  return *haptics_;
 }
 
 // ---- Objects ---------------------------------------------------------------------------

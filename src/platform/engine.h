@@ -24,6 +24,7 @@
 namespace cw {
 
 class Audio;
+class Haptics;
 class Storage;
 class Prefs;
 class Button;
@@ -70,6 +71,7 @@ struct EngineDef {
   Audio* audio = nullptr;
   Storage* storage = nullptr;
   Prefs* prefs = nullptr;
+  Haptics* haptics = nullptr;  // the device's vibration; one that only counts when null
 };
 
 class Engine {
@@ -159,6 +161,7 @@ class Engine {
   Audio& audio();
   Storage& storage();
   Prefs& prefs();
+  Haptics& haptics();
 
   // Runs `build` as one creation operation: set-ups of everything it adds run at its end.
   void Build(const std::function<void()>& build);
@@ -189,7 +192,9 @@ class Engine {
   Audio* audio_;
   Storage* storage_;
   Prefs* prefs_;
+  Haptics* haptics_;
   std::unique_ptr<Audio> ownAudio_;
+  std::unique_ptr<Haptics> ownHaptics_;
   std::unique_ptr<Storage> ownStorage_;
   std::unique_ptr<Prefs> ownPrefs_;
 
