@@ -132,8 +132,13 @@ void Begin(Track& track, Random& random) {
       float stray = std::clamp(s.randomness, 0.0f, 180.0f);
       for (int i = 0; i < points - 1; ++i) {
         if (i > 0) {
-          // The reverse of the last direction, turned by up to `randomness` degrees.
-          Quat turn = Quat::AngleAxis(random.Range(-stray, stray), RandomDirection(random));
+          // The reverse of the last direction, turned by up to `randomness` degrees. The two
+          // draws are made one after the other: the order in which a call's arguments are
+          // worked out is the compiler's choice, and it differs between the desktop's and the
+          // browser's, which then shook the camera differently.
+          Vec3 axis = RandomDirection(random);
+          float angle = random.Range(-stray, stray);
+          Quat turn = Quat::AngleAxis(angle, axis);
           dir = turn * (-dir);
         }
         float fade =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "account/store_platform.h"
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 
 namespace cw {
@@ -73,6 +74,10 @@ struct EntryCase {
   int complianceCode;
 };
 
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class GameSdkEntryTest : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(GameSdkEntryTest, ALoginStoresTheFiguresAndAppliesTheRuleOfEntry) {
@@ -105,9 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Players, GameSdkEntryTest,
                                            EntryCase{"MinorWithTime", 16, 30, true, 500},
                                            EntryCase{"MinorWithoutTime", 16, 0, false, 1050},
                                            EntryCase{"Child", 6, 0, false, 1100}),
-                         [](const ::testing::TestParamInfo<EntryCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         test::CaseName());
 
 TEST(GameSdkTest, LogoutKeepsTheFiguresAndTheNextLoginReplacesThem) {
   StartScene s({{16, 20}});
@@ -150,6 +153,10 @@ struct FailureCase {
   std::string logLine;  // a prefix of the line the failure leaves in the log
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class GameSdkFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(GameSdkFailureTest, AFailedLoginLeavesThePlayerLoggedOutAndOutside) {
@@ -171,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, GameSdkFailureTest,
     ::testing::Values(FailureCase{"Cancelled", StoreProfile::Login::Cancel, "用户取消登录"},
                       FailureCase{"Failed", StoreProfile::Login::Error, "登录失败，出现异常："}),
-    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST(GameSdkTest, EveryComplianceResultIsLoggedWithItsExtraInformation) {
   StartScene s;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/scenario.h"
 
 namespace cw {
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"UnknownButton", R"({"op":"click","button":"Nope"})", "no button named"},
         BadScript{"FocusNotBool", R"({"op":"focus","focused":1})", "true or false"},
         BadScript{"BadScene", R"({"op":"load","scene":7})", "0 or 1"}),
-    [](const ::testing::TestParamInfo<BadScript>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST(RunnerTest, UnreadableFileGivesStatusTwoWithItsName) {
   std::ostringstream out, err;

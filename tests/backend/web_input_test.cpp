@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+
 namespace cw {
 namespace {
 
@@ -12,6 +14,10 @@ struct PointCase {
   double x, y;  // CSS pixels
   Vec2 want;
 };
+
+void PrintTo(const PointCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CssPointTest : public testing::TestWithParam<PointCase> {};
 
@@ -27,9 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Points, CssPointTest,
                                          PointCase{"Middle", 195, 422, {390, 844}},
                                          PointCase{"HalfCssPixel", 10.5, 20.25, {21, 1648}},
                                          PointCase{"OutsideIsClamped", -5, 900, {0, 1}}),
-                         [](const testing::TestParamInfo<PointCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         test::CaseName());
 
 TEST(WebKeysTest, NamesTheGameKeysAndNothingElse) {
   EXPECT_EQ(KeyFromDom("q", "KeyQ"), Key::Q);

@@ -9,6 +9,7 @@
 
 #include "core/core_support.h"
 #include "platform/render.h"
+#include "support/case_name.h"
 
 namespace cw {
 namespace {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallCase{"ShippedInterval", 0, kDt64, {26, 52, 78}},
         // 0.5 s after 0.5 s is not yet due, and what a frame overshoots is not carried on.
         FallCase{"ExactIntervalIsNotEnough", 0.5f, 0.25, {3, 6, 9}}),
-    [](const ::testing::TestParamInfo<FallCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST(FallTimingTest, DropModeFallsOneRowPerFrameAtFramesTwiceItsInterval) {
   Game game;
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LockDelayCase{"ShippedHalfSecond", 0, true, false, 0.25, 3},
                       // 52 frames of 1/64 s are the first span longer than 0.8 s.
                       LockDelayCase{"DropMode", 0, false, true, kDt64, 52}),
-    [](const ::testing::TestParamInfo<LockDelayCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 // ---- Landing shake and sound -----------------------------------------------------------------
 
@@ -265,13 +266,13 @@ TEST_P(LandingShakeTest, ShakesTheCameraByTheGlideSpeedAndAlwaysSounds) {
   EXPECT_EQ(cam->transform().Position(), rest) << "the shake ends where it began";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Piece, LandingShakeTest,
-    ::testing::Values(ShakeCase{"NormalSpeed", Approach::Normal, 2.5f, 0.15f, 0.06f},
-                      ShakeCase{"DropMode", Approach::Drop, 40, 0.3f, 0.12f},
-                      ShakeCase{"SlowPiece", Approach::Slow, 1.25f, 0, 0},
-                      ShakeCase{"AfterALift", Approach::Lift, 50, 0, 0}),
-    [](const ::testing::TestParamInfo<ShakeCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Piece, LandingShakeTest,
+                         ::testing::Values(ShakeCase{"NormalSpeed", Approach::Normal, 2.5f, 0.15f,
+                                                     0.06f},
+                                           ShakeCase{"DropMode", Approach::Drop, 40, 0.3f, 0.12f},
+                                           ShakeCase{"SlowPiece", Approach::Slow, 1.25f, 0, 0},
+                                           ShakeCase{"AfterALift", Approach::Lift, 50, 0, 0}),
+                         test::CaseName());
 
 // ---- The hub turn holds the lock -------------------------------------------------------------
 
@@ -452,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
         GameOverCase{"TwoBlocksAboveRowTen", 11, {}, 2, 0},
         // Row 10 fills and clears: the block from row 11 comes down into it.
         GameOverCase{"ClearedBackUnderTheLine", 10, {{0, 10}, {1, 10}, {3, 10}, {4, 10}}, 0, 1}),
-    [](const ::testing::TestParamInfo<GameOverCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 // ---- Removal of a falling piece ----------------------------------------------------------------
 

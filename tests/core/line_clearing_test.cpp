@@ -8,6 +8,7 @@
 
 #include "core/core_support.h"
 #include "platform/render.h"
+#include "support/case_name.h"
 
 namespace cw {
 namespace {
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 0}, {2, 0}, {4, 1}},
                   {2, 0},
                   26}),
-    [](const ::testing::TestParamInfo<ClearCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST(LineClearTest, AShiftedBlockMovesOneUnitDownAndKeepsItsXAndZ) {
   Game game;
@@ -235,11 +236,12 @@ TEST_P(EveryWellTest, ALockClearsTheRowsOfTheWellItLockedInto) {
         << "the scoring well lowers its own";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clearing, EveryWellTest,
-    ::testing::Values(WellCase{"North", kPlaneN, 0}, WellCase{"West", kPlaneW, 1},
-                      WellCase{"South", kPlaneS, 2}, WellCase{"East", kPlaneE, 3}),
-    [](const ::testing::TestParamInfo<WellCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clearing, EveryWellTest,
+                         ::testing::Values(WellCase{"North", kPlaneN, 0},
+                                           WellCase{"West", kPlaneW, 1},
+                                           WellCase{"South", kPlaneS, 2},
+                                           WellCase{"East", kPlaneE, 3}),
+                         test::CaseName());
 
 // ---- The clear effect --------------------------------------------------------------------------
 
@@ -362,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ComboCase{"NoRowCleared", {{0, 0}, {1, 0}}, 1, 0},
                       // The row is scored with combo 3 (30 points), which then rises to 4.
                       ComboCase{"ARowCleared", RowBut2(0), 4, 30}),
-    [](const ::testing::TestParamInfo<ComboCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 }  // namespace
 }  // namespace cw

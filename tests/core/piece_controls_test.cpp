@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 
 namespace cw {
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"DownByExactlyTheThreshold", 0, -kH13, 0, nullptr, false},
         DragCase{"DownByOnePixelMore", 0, -kH13 - 1, 0, nullptr, true},
         DragCase{"Up", 0, 500, 0, nullptr, false}),
-    [](const ::testing::TestParamInfo<DragCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST_F(PieceControlsTest, LongDragMovesOneColumnPerThresholdWithTheNoteOfEachColumn) {
   UseO();
@@ -285,15 +286,16 @@ INSTANTIATE_TEST_SUITE_P(
         QuickTouchCase{"SidewaysByTheHubThreshold", 90, 0, true, true, +1, false},
         QuickTouchCase{"SidewaysPastTheHubThreshold", 91, 0, true, false, +1, false},
         QuickTouchCase{"LeftPastTheHubThreshold", -91, 0, true, false, -1, false}),
-    [](const ::testing::TestParamInfo<QuickTouchCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 struct TapLength {
+  const char* name;
   double seconds;
   bool spins;
 };
 
 void PrintTo(const TapLength& c, std::ostream* os) {
-  *os << c.seconds << " s";
+  *os << c.name << " (" << c.seconds << " s)";
 }
 
 class TapLengthTest : public ::testing::TestWithParam<TapLength> {};
@@ -315,7 +317,9 @@ TEST_P(TapLengthTest, TapsShorterThanAFifthOfASecondSpin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PieceControls, TapLengthTest,
-                         ::testing::Values(TapLength{0.19, true}, TapLength{0.2, false}));
+                         ::testing::Values(TapLength{"JustUnderAFifth", 0.19, true},
+                                           TapLength{"AFifthExactly", 0.2, false}),
+                         test::CaseName());
 
 TEST_F(PieceControlsTest, EveryTouchStartsWithoutMovement) {
   // A quick swipe down gives no spin reaction; a plain tap after it, without any move, does.

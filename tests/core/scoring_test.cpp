@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
 
@@ -116,6 +117,7 @@ TEST_F(ScoringTest, RemainingScoreAndItsTextGoBelowZero) {
 // Points of one row and the praise they earn ("" for none), from the coefficient and the
 // combo set just before the row is scored.
 struct PraiseCase {
+  const char* name;
   float coefficient;
   float combo;
   int points;
@@ -123,7 +125,7 @@ struct PraiseCase {
 };
 
 void PrintTo(const PraiseCase& c, std::ostream* os) {
-  *os << c.points << " points";
+  *os << c.name;
 }
 
 class PraiseTest : public ScoringTest, public ::testing::WithParamInterface<PraiseCase> {};
@@ -146,16 +148,25 @@ TEST_P(PraiseTest, PointsRoundHalfToEvenAndChooseThePraise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PraiseTest,
-    ::testing::Values(PraiseCase{0.5f, 1, 5, ""}, PraiseCase{0.9f, 1, 9, ""},
-                      PraiseCase{1, 1, 10, "Good!"}, PraiseCase{1.25f, 1, 12, "Good!"},
-                      PraiseCase{1.75f, 1, 18, "Good!"}, PraiseCase{1.9f, 1, 19, "Good!"},
-                      PraiseCase{2, 1, 20, "Great!"}, PraiseCase{0.75f, 3, 22, "Great!"},
-                      PraiseCase{1.3f, 3, 39, "Great!"}, PraiseCase{2, 2, 40, "Amazing!"},
-                      PraiseCase{0.98f, 5, 49, "Amazing!"}, PraiseCase{1, 5, 50, "Excellent!"},
-                      PraiseCase{2, 3, 60, "Crazy!"}, PraiseCase{1.58f, 5, 79, "Crazy!"},
-                      PraiseCase{2, 4, 80, "Unbelievable!"},
-                      PraiseCase{1.98f, 5, 99, "Unbelievable!"},
-                      PraiseCase{2, 5, 100, "Are You God?"}, PraiseCase{2.02f, 5, 101, ""}));
+    ::testing::Values(PraiseCase{"5 points, no praise", 0.5f, 1, 5, ""},
+                      PraiseCase{"9 points, no praise", 0.9f, 1, 9, ""},
+                      PraiseCase{"10 points, Good", 1, 1, 10, "Good!"},
+                      PraiseCase{"twelve and a half round down to 12", 1.25f, 1, 12, "Good!"},
+                      PraiseCase{"seventeen and a half round up to 18", 1.75f, 1, 18, "Good!"},
+                      PraiseCase{"19 points, Good", 1.9f, 1, 19, "Good!"},
+                      PraiseCase{"20 points, Great", 2, 1, 20, "Great!"},
+                      PraiseCase{"twenty-two and a half round down to 22", 0.75f, 3, 22, "Great!"},
+                      PraiseCase{"39 points, Great", 1.3f, 3, 39, "Great!"},
+                      PraiseCase{"40 points, Amazing", 2, 2, 40, "Amazing!"},
+                      PraiseCase{"49 points, Amazing", 0.98f, 5, 49, "Amazing!"},
+                      PraiseCase{"50 points, Excellent", 1, 5, 50, "Excellent!"},
+                      PraiseCase{"60 points, Crazy", 2, 3, 60, "Crazy!"},
+                      PraiseCase{"79 points, Crazy", 1.58f, 5, 79, "Crazy!"},
+                      PraiseCase{"80 points, Unbelievable", 2, 4, 80, "Unbelievable!"},
+                      PraiseCase{"99 points, Unbelievable", 1.98f, 5, 99, "Unbelievable!"},
+                      PraiseCase{"100 points, Are You God", 2, 5, 100, "Are You God?"},
+                      PraiseCase{"101 points, no praise", 2.02f, 5, 101, ""}),
+    test::CaseName());
 
 // The coefficient fix after a row: the bounds are tested once per pass, in the order E, S, W, N.
 struct FixCase {
@@ -217,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 kPlaneS,
                 {"X0.4", "X0.5", "X1.0", "X1.1"}}),
-    [](const ::testing::TestParamInfo<FixCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 }  // namespace
 }  // namespace cw

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core_support.h"
+#include "support/case_name.h"
 
 namespace cw {
 namespace {
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {Key::Left},
                      1,
                      {"Music/So"}}),
-    [](const ::testing::TestParamInfo<SidewaysCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST(SidewaysTest, AGlidingPieceCountsAsInTheRowItIsLeaving) {
   // The shipped I at frames of 0.25 s: its first row falls at its second tick, and the seen
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FallCase{"ThroughBlocksOfOtherWells",
                                {{kPlaneS, {3, 5}, false, true}, {kPlaneW, {3, 0}, false, true}},
                                0}),
-    [](const ::testing::TestParamInfo<FallCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 // ---- Fit test (the lift after a hub turn) ------------------------------------------------------
 
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                 20},
         FitCase{"BlocksOfTheOldWellIgnored", {{kPlaneN, {2, 15}}}, 15},
         FitCase{"RemovedBlockIgnored", {{kPlaneW, {2, 15}, true}}, 15}),
-    [](const ::testing::TestParamInfo<FitCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST(FitTest, APieceLiftedAboveTheTopRowCannotMoveSideways) {
   // Lifted clear of a full column 4 of the west well, the I stands in row 20, outside the grid;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound_global.h"
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
 
@@ -57,10 +58,15 @@ TEST(GameStartTest, WithoutASaveFileTheSceneValuesStand) {
 }
 
 struct StartCase {
+  const char* name;
   int levelNum;
   int target;
   const char *level, *next;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StartLevelTest : public ::testing::TestWithParam<StartCase> {};
 
@@ -89,8 +95,10 @@ TEST_P(StartLevelTest, SetsTheTargetTheLabelsAndTheBanner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, StartLevelTest,
-                         ::testing::Values(StartCase{1, 50, "1", "2"}, StartCase{3, 150, "3", "4"},
-                                           StartCase{12, 600, "12", "13"}));
+                         ::testing::Values(StartCase{"Level1", 1, 50, "1", "2"},
+                                           StartCase{"Level3", 3, 150, "3", "4"},
+                                           StartCase{"Level12", 12, 600, "12", "13"}),
+                         test::CaseName());
 
 TEST(GameStartTest, LevelOneHoldsTheBannerUntilTheInstructionsAreRead) {
   constexpr double kDt = 1.0 / 64;
@@ -244,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kPaused},
         FlowCase{"EscapeOnInstructions", 1, Escape(), 0, true, {"instructions"}},
         FlowCase{"EscapeOnWin", 3, Then(WinNow(), Escape()), 0, true, {"background", "win"}}),
-    [](const ::testing::TestParamInfo<FlowCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST(GameFlowTest, PausingOnFocusLossPlaysTheButtonSoundOnce) {
   Game game(GameOptions{.levelNum = 3});
@@ -260,9 +268,14 @@ TEST(GameFlowTest, PausingOnFocusLossPlaysTheButtonSoundOnce) {
 // ---- Win and loss -------------------------------------------------------------------------
 
 struct WinCase {
+  const char* name;
   int residualScore;
   bool wins;
 };
+
+void PrintTo(const WinCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WinByRemainingTest : public ::testing::TestWithParam<WinCase> {};
 
@@ -296,7 +309,10 @@ TEST_P(WinByRemainingTest, WinsOnlyWhenNoPointsRemain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Remaining, WinByRemainingTest,
-                         ::testing::Values(WinCase{1, false}, WinCase{0, true}, WinCase{-7, true}));
+                         ::testing::Values(WinCase{"OnePointLeft", 1, false},
+                                           WinCase{"NoPointsLeft", 0, true},
+                                           WinCase{"PastTheTarget", -7, true}),
+                         test::CaseName());
 
 TEST(WinTest, ALevelIsWonOnce) {
   Game game(GameOptions{.levelNum = 4});
@@ -409,9 +425,7 @@ TEST_P(RestartTest, LoadsTheGameSceneAgainWithAFreshScore) {
 INSTANTIATE_TEST_SUITE_P(After, RestartTest,
                          ::testing::Values(RestartCase{"AWinEntersTheNextLevel", true, 3},
                                            RestartCase{"ALossReplaysTheLevel", false, 2}),
-                         [](const ::testing::TestParamInfo<RestartCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         test::CaseName());
 
 // ---- The HUD -------------------------------------------------------------------------------
 
@@ -468,9 +482,14 @@ TEST(HudTest, ComboLabelsShowFromTwoToFive) {
 // ---- Leaving and entering the game scene ---------------------------------------------------
 
 struct ExitCase {
+  const char* name;
   int savedLevel;
   float timeScaleInStartScene;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ExitBySavedLevelTest : public ::testing::TestWithParam<ExitCase> {};
 
@@ -494,7 +513,9 @@ TEST_P(ExitBySavedLevelTest, SetsTheTimeScaleToOneAndTheStartSceneSetsItBySavedL
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedLevels, ExitBySavedLevelTest,
-                         ::testing::Values(ExitCase{1, 0}, ExitCase{2, 1}));
+                         ::testing::Values(ExitCase{"FromLevel1", 1, 0},
+                                           ExitCase{"FromLevel2", 2, 1}),
+                         test::CaseName());
 
 TEST(ExitTest, TheExitButtonOfThePausePanelLeaves) {
   Game game(GameOptions{.levelNum = 2});

@@ -10,6 +10,7 @@
 
 #include "audio/sound_global.h"
 #include "platform/easing.h"
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
 
@@ -222,8 +223,13 @@ TEST(LevelBannerTest, GrowsInHoldsASecondAndShrinksOutWhileTheGamePlays) {
 // ---- The sound button -------------------------------------------------------------------
 
 struct MuteCase {
+  const char* name;
   float before, after;
 };
+
+void PrintTo(const MuteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MuteToggleTest : public ::testing::TestWithParam<MuteCase> {};
 
@@ -245,7 +251,10 @@ TEST_P(MuteToggleTest, TogglesTheVolumeAndSavesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, MuteToggleTest,
-                         ::testing::Values(MuteCase{1, 0}, MuteCase{0, 1}, MuteCase{0.5f, 1}));
+                         ::testing::Values(MuteCase{"SoundOnGoesOff", 1, 0},
+                                           MuteCase{"SoundOffComesOn", 0, 1},
+                                           MuteCase{"HalfVolumeCountsAsOff", 0.5f, 1}),
+                         test::CaseName());
 
 TEST(MuteButtonTest, SilencesTheMusicAtOnceAndLaterButtonsPlayAtScaleZero) {
   Game game(GameOptions{.levelNum = 3});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 
 namespace cw {
@@ -94,17 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // S and Z: a column whose lowest block is above the piece's lowest row.
                       ShapeLines{kS, "S", {Down(1, 15), Down(2, 15), Down(3, 16)}},
                       ShapeLines{kZ, "Z", {Down(1, 16), Down(2, 15), Down(3, 15)}}),
-    [](const ::testing::TestParamInfo<ShapeLines>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 // ---- Rounding, lowest block, removed blocks -----------------------------------------------
 
 struct Rounding {
+  const char* name;
   float x, y;
   float column, row;
 };
 
 void PrintTo(const Rounding& c, std::ostream* os) {
-  *os << "(" << c.x << ", " << c.y << ")";
+  *os << c.name << " (" << c.x << ", " << c.y << ")";
 }
 
 class RoundingTest : public GuideLinesTest, public ::testing::WithParamInterface<Rounding> {};
@@ -118,9 +120,11 @@ TEST_P(RoundingTest, BlockCountsForTheNearestColumnAndRowHalvesToEven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GuideLines, RoundingTest,
-                         ::testing::Values(Rounding{2.5f, 0.5f, 2, 0}, Rounding{3.5f, 1.5f, 4, 2},
-                                           Rounding{2.4f, 7.6f, 2, 8},
-                                           Rounding{0.6f, 10.05f, 1, 10}));
+                         ::testing::Values(Rounding{"HalvesDownToEven", 2.5f, 0.5f, 2, 0},
+                                           Rounding{"HalvesUpToEven", 3.5f, 1.5f, 4, 2},
+                                           Rounding{"NearestBelowAndAbove", 2.4f, 7.6f, 2, 8},
+                                           Rounding{"JustPastTheMiddle", 0.6f, 10.05f, 1, 10}),
+                         test::CaseName());
 
 TEST_F(GuideLinesTest, LowestRowOfEachColumnInTheOrderColumnsAreFirstMet) {
   g.Step(2, 0);

@@ -15,6 +15,7 @@
 #include "platform/storage.h"
 #include "save/level.h"
 #include "save/save_format.h"
+#include "support/case_name.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"Oversized",
                               EncodeRecordStream(R"({"levelNum":9,"pad":")" +
                                                  std::string(70 * 1024, 'x') + "\"}")}),
-    [](const ::testing::TestParamInfo<BadFile>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 // ---- Keep-alive components ------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 
 namespace cw {
@@ -60,8 +61,9 @@ class SpawnerTest : public ::testing::Test {
 // ---- Which template ----------------------------------------------------------------------
 
 struct FirstPiece {
-  int sceneIndex;  // what the scene puts in nextTetromino; -1: nothing
   const char* name;
+  int sceneIndex;  // what the scene puts in nextTetromino; -1: nothing
+  const char* templateName;
 };
 
 void PrintTo(const FirstPiece& c, std::ostream* os) {
@@ -75,7 +77,7 @@ TEST_P(FirstPieceTest, IsTheTemplateTheSceneNamesAtTheSpawnPoint) {
   g.Step(1, kFrame);
   TetrisBlock* piece = g.piece();
   ASSERT_NE(piece, nullptr);
-  EXPECT_EQ(piece->gameObject().name(), GetParam().name);
+  EXPECT_EQ(piece->gameObject().name(), GetParam().templateName);
   EXPECT_EQ(piece->transform().Position(), kSpawnPoint);
   EXPECT_EQ(piece->transform().Rotation(), Quat::Identity());
   EXPECT_EQ(piece->transform().Parent(), nullptr);
@@ -83,8 +85,9 @@ TEST_P(FirstPieceTest, IsTheTemplateTheSceneNamesAtTheSpawnPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spawner, FirstPieceTest,
-                         ::testing::Values(FirstPiece{-1, "I"}, FirstPiece{kL, "L"},
-                                           FirstPiece{kS, "S"}));
+                         ::testing::Values(FirstPiece{"NoneNamedGivesI", -1, "I"},
+                                           FirstPiece{"L", kL, "L"}, FirstPiece{"S", kS, "S"}),
+                         test::CaseName());
 
 TEST_F(SpawnerTest, PreviewFollowsTheScriptedChoiceAndIsReleasedNext) {
   spawner().scriptedChoices = {kJ, kZ};

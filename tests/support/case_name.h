@@ -1,7 +1,7 @@
 // Names for the cases of a parameterised test, so that `ctest -N` lists readable names that stay
 // the same from run to run (GoogleTest would otherwise print the parameter's raw bytes).
 //   struct Case { const char* name; ... };
-//   INSTANTIATE_TEST_SUITE_P(Table, SomeTest, testing::ValuesIn(kCases), CaseName());
+//   INSTANTIATE_TEST_SUITE_P(Table, SomeTest, ::testing::ValuesIn(kCases), test::CaseName());
 // The name may be written as words ("last row meets the target"): CaseName makes it one
 // CamelCase identifier ("LastRowMeetsTheTarget"); anything but letters and digits separates words.
 #pragma once
@@ -34,7 +34,7 @@ inline std::string CamelName(std::string_view words) {
 // identifier by CamelName.
 struct CaseName {
   template <class P>
-  std::string operator()(const testing::TestParamInfo<P>& info) const {
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
     return CamelName(info.param.name);
   }
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/png_writer.h"
+#include "support/case_name.h"
 #include "support/png_image.h"
 #include "support/scenario.h"
 
@@ -181,9 +182,7 @@ TEST_P(ReferenceImageTest, LooksAsItDid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ReferenceImageTest, ::testing::ValuesIn(kPictures),
-                         [](const ::testing::TestParamInfo<Picture>& param) {
-                           return std::string(param.param.name);
-                         });
+                         test::CaseName());
 
 }  // namespace
 }  // namespace cw
