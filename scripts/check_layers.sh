@@ -3,6 +3,8 @@
 #   - the engine layer (src/platform) and the game folders name no SDL or emscripten header;
 #   - the backends (src/backend) include only engine and backend headers of the project (the
 #     web build compiles them beside the game, so its include root alone would not tell);
+#   - scene content sits on top of the game: no other game folder includes scenes/ (what a rule
+#     needs of a scene is handed down as a callback, wired in src/app);
 #   - no project include climbs out of its folder with "../".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +26,12 @@ while IFS= read -r hit; do
   fail "$hit: a backend includes only platform/ and backend/ headers of the project"
 done < <(grep -HnE '^\s*#\s*include\s*"' src/backend/*.h src/backend/*.cpp |
          grep -vE '#\s*include\s*"(platform|backend)/' || true)
+for dir in "${game_dirs[@]}"; do
+  [ "$dir" = scenes ] && continue
+  while IFS= read -r hit; do
+    fail "$hit: game rules never reach up into scene content (scenes/)"
+  done < <(grep -HnE '^\s*#\s*include\s*"scenes/' "src/$dir"/*.h "src/$dir"/*.cpp 2>/dev/null || true)
+done
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
