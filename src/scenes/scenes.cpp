@@ -1,6 +1,7 @@
 #include "scenes/scenes.h"
 
 #include "platform/engine.h"
+#include "save/game_save_manager.h"
 #include "scenes/game_scene.h"
 #include "scenes/start_scene.h"
 
@@ -9,6 +10,8 @@ namespace cw {
 void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kStartScene, "Start", BuildStartScene);
   engine.RegisterScene(kGameScene, "Game", BuildGameScene);
+  // Before the first scene: what a crash left behind goes.
+  RemoveStaleTemporaries(engine.storage(), engine.log());
 }
 
 }  // namespace cw
