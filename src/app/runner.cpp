@@ -49,6 +49,8 @@ ScenarioRunner::ScenarioRunner(RunnerOptions options) : options_(std::move(optio
   }
   log_ = std::make_unique<Log>();
   backend_ = std::make_unique<HeadlessBackend>(options_.width, options_.height);
+  // The dump reads the sound requests and what plays, never the device's own record.
+  backend_->recording().keepEvents = false;
   audio_ = std::make_unique<Audio>(options_.assetsDir, backend_->audio());
   storage_ = std::make_unique<Storage>(dataDir);
   prefs_ = std::make_unique<Prefs>(*storage_, log_.get());
