@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_read.h"
 #include "platform/storage.h"
 
 namespace cw {
@@ -20,32 +21,34 @@ class LocalStoreDriver : public Component {
 
 }  // namespace
 
-std::optional<StoreProfile> StoreProfile::Parse(const std::string& text, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::optional<StoreProfile> {
-    if (error) *error = why;
-    return std::nullopt;
+std::optional<StoreProfile> StoreProfile::Parse(std::string_view text, std::string* error,
+                                                std::vector<std::string>* badMembers) {
+  std::optional<nlohmann::json> j = ParseJsonObject(text, error);
+  if (!j) return std::nullopt;
+  auto bad = [&](const char* name, const nlohmann::json& value, const char* want) {
+    if (badMembers)
+      badMembers->push_back(std::string("\"") + name + "\" is " + JsonSnippet(value) + ", not " +
+                            want);
   };
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
   StoreProfile p;
-  if (auto it = j.find("account"); it != j.end()) {
+  if (auto it = j->find("account"); it != j->end()) {
     if (it->is_null())
       p.account.reset();
     else if (it->is_string() && !it->get<std::string>().empty())
       p.account = it->get<std::string>();
     else
-      return fail("\"account\" must be a non-empty string or null");
+      bad("account", *it, "a non-empty string or null");
   }
   for (auto [name, field] :
        {std::pair{"ageRange", &p.ageRange}, std::pair{"remainingTime", &p.remainingTime}}) {
-    if (auto it = j.find(name); it != j.end()) {
-      if (!it->is_number_integer() || it->get<long long>() < INT32_MIN ||
-          it->get<long long>() > INT32_MAX)
-        return fail(std::string("\"") + name + "\" must be a whole number");
-      *field = it->get<int>();
+    if (auto it = j->find(name); it != j->end()) {
+      if (std::optional<int32_t> v = JsonInt32(*it))
+        *field = *v;
+      else
+        bad(name, *it, "a whole 32-bit number");
     }
   }
-  if (auto it = j.find("login"); it != j.end()) {
+  if (auto it = j->find("login"); it != j->end()) {
     std::string how = it->is_string() ? it->get<std::string>() : "";
     if (how == "ok")
       p.login = Login::Ok;
@@ -54,12 +57,13 @@ std::optional<StoreProfile> StoreProfile::Parse(const std::string& text, std::st
     else if (how == "error")
       p.login = Login::Error;
     else
-      return fail("\"login\" must be \"ok\", \"cancel\" or \"error\"");
+      bad("login", *it, "\"ok\", \"cancel\" or \"error\"");
   }
-  if (auto it = j.find("delay"); it != j.end()) {
-    if (!it->is_number() || it->get<double>() < 0 || it->get<double>() > 60)
-      return fail("\"delay\" must be a number of seconds from 0 to 60");
-    p.delay = static_cast<float>(it->get<double>());
+  if (auto it = j->find("delay"); it != j->end()) {
+    if (it->is_number() && it->get<double>() >= 0 && it->get<double>() <= 60)
+      p.delay = static_cast<float>(it->get<double>());
+    else
+      bad("delay", *it, "a number of seconds from 0 to 60");
   }
   return p;
 }
@@ -67,14 +71,16 @@ std::optional<StoreProfile> StoreProfile::Parse(const std::string& text, std::st
 void LocalStore::LoadProfile(const std::string& path, Log& log) {
   if (!Storage::FileExists(path)) return;
   std::string error = "cannot be read";
-  auto text = Storage::ReadFile(path, 64 * 1024);
-  if (text)
-    if (auto p = StoreProfile::Parse(*text, &error)) {
-      profile = *p;
-      return;
-    }
-  log.Write("store: the profile " + path + " " + (text ? "is not valid: " : "") + error +
-            "; using the default adult account");
+  std::vector<std::string> bad;
+  std::optional<std::string> text = Storage::ReadFile(path, 64 * 1024);
+  std::optional<StoreProfile> p = text ? StoreProfile::Parse(*text, &error, &bad) : std::nullopt;
+  if (p) profile = *p;
+  if (p && bad.empty()) return;
+  std::string what;
+  for (const std::string& b : bad) what += (what.empty() ? "" : "; ") + b;
+  log.Write("store: the profile " + path + " " +
+            (p ? "has members that cannot be used: " + what + "; they keep their defaults"
+               : error + "; using the default adult account"));
 }
 
 void LocalStore::Attach(Engine& engine) {

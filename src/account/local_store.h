@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "account/store_platform.h"
 #include "platform/engine.h"
@@ -24,9 +26,12 @@ struct StoreProfile {
   float delay = 0.3f;  // real seconds before each answer
 
   // A profile file: {"account": "id" or null, "ageRange": n, "remainingTime": n,
-  // "login": "ok" | "cancel" | "error", "delay": seconds}; members may be left out. Nothing
-  // when the text is not such an object, with the reason in `error`.
-  static std::optional<StoreProfile> Parse(const std::string& text, std::string* error);
+  // "login": "ok" | "cancel" | "error", "delay": seconds}; members may be left out, and the
+  // figures are whole 32-bit numbers however written ("16" or "16.0"). Nothing when the text
+  // is not a JSON object (a NUL byte anywhere included), with the reason in `error`. A member
+  // that cannot be used keeps the default and is described in `badMembers`.
+  static std::optional<StoreProfile> Parse(std::string_view text, std::string* error,
+                                           std::vector<std::string>* badMembers = nullptr);
 };
 
 // Builds the sign-in sheet over the current scene and returns its root object. The sheet shows
@@ -43,7 +48,8 @@ class LocalStore : public StorePlatform {
 
   StoreProfile profile;
   // Reads a profile file; a missing file keeps the default, a bad one is reported in the log
-  // and keeps the default.
+  // and keeps the default, and so does each member that cannot be used. The game never
+  // writes the profile, so it stays as it is.
   void LoadProfile(const std::string& path, Log& log);
   // Delivers answers through `engine` (call once per engine, before the first scene).
   void Attach(Engine& engine);

@@ -10,6 +10,7 @@
 #include "rules/button_boom.h"
 #include "save/level.h"
 #include "scenes/game_scene.h"
+#include "scenes/notice.h"
 #include "scenes/pieces.h"
 #include "spawn/spawn_tetromino.h"
 
@@ -253,6 +254,12 @@ std::vector<DumpKey> GameDumpKeys(Engine& engine) {
             {"boomNum", level->boomNum},
             {"boom2Num", level->boom2Num},
             {"volume", level->volume}};
+  });
+  add("notice", [&engine]() -> json {
+    auto* notice = engine.FindComponent<SaveNotice>();
+    if (!notice || !notice->told()) return nullptr;
+    return {
+        {"shown", notice->shown()}, {"title", SaveNotice::kTitle}, {"reason", notice->reason()}};
   });
   return keys;
 }

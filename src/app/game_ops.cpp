@@ -9,6 +9,7 @@
 #include "app/game_dump.h"
 #include "app/runner.h"
 #include "core/tetris_block.h"
+#include "platform/json_read.h"
 #include "platform/storage.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
@@ -114,10 +115,15 @@ void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
     if (!hub) throw ScenarioError("this scene has no wells");
     std::vector<std::pair<int, int>> wanted;
     for (const json& cell : cells) {
-      if (!cell.is_array() || cell.size() != 2 || !cell[0].is_number_integer() ||
-          !cell[1].is_number_integer())
-        throw ScenarioError("each cell must be [column, row] with whole numbers");
-      int c = cell[0].get<int>(), row = cell[1].get<int>();
+      std::optional<int32_t> column, rowNumber;
+      if (cell.is_array() && cell.size() == 2) {
+        column = JsonInt32(cell[0]);
+        rowNumber = JsonInt32(cell[1]);
+      }
+      if (!column || !rowNumber)
+        throw ScenarioError("each cell must be [column, row] with whole numbers, not " +
+                            JsonSnippet(cell));
+      int c = *column, row = *rowNumber;
       if (c < 0 || c >= TetrisBlock::width || row < 0 || row >= TetrisBlock::height)
         throw ScenarioError("cell [" + std::to_string(c) + ", " + std::to_string(row) +
                             "] is outside the well (columns 0-4, rows 0-19)");
@@ -142,23 +148,44 @@ void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
   // ---- progress: fields of the progress record, saved at once ----------------------------
   runner.AddOp("progress", false, [r, &engine](const json& line) {
     auto apply = [&](int32_t& levelNum, int32_t& boomNum, int32_t& boom2Num, float& volume) {
-      if (line.contains("levelNum")) levelNum = ScenarioRunner::Int(line, "levelNum");
+      if (line.contains("levelNum")) {
+        int value = ScenarioRunner::Int(line, "levelNum");
+        if (value < kFirstLevelNum || value > kLastLevelNum)
+          throw ScenarioError("field \"levelNum\" must be a level from " +
+                              std::to_string(kFirstLevelNum) + " to " +
+                              std::to_string(kLastLevelNum) + ", not " + std::to_string(value));
+        levelNum = value;
+      }
       if (line.contains("boomNum")) boomNum = ScenarioRunner::Int(line, "boomNum");
       if (line.contains("boom2Num")) boom2Num = ScenarioRunner::Int(line, "boom2Num");
-      if (line.contains("volume"))
-        volume = static_cast<float>(ScenarioRunner::Number(line, "volume"));
+      if (line.contains("volume")) {
+        std::optional<float> value = JsonFloat(line["volume"]);
+        if (!value)
+          throw ScenarioError("field \"volume\" must be a number that fits a float, not " +
+                              JsonSnippet(line["volume"]));
+        volume = *value;
+      }
     };
     Level* level = r->sceneLoaded() ? Find<Level>(engine, "Level") : nullptr;
     auto* save = r->sceneLoaded() ? engine.FindComponent<GameSaveManager>() : nullptr;
     if (level && save) {
-      apply(level->levelNum, level->boomNum, level->boom2Num, level->volume);
+      int32_t levelNum = level->levelNum, boomNum = level->boomNum, boom2Num = level->boom2Num;
+      float volume = level->volume;
+      apply(levelNum, boomNum, boom2Num, volume);  // a bad field changes nothing
+      level->levelNum = levelNum;
+      level->boomNum = boomNum;
+      level->boom2Num = boom2Num;
+      level->volume = volume;
       save->SaveGame();
       return;
     }
     // No scene yet: change the save file itself, which the first scene then reads. The
-    // values before any save are the scene's own: level 1, bombs 5 and 3, sound on.
+    // values before any save are the scene's own: level 1, bombs 5 and 3, sound on. A file
+    // that cannot be used is kept aside, as the game's own load would, before it is replaced.
     ProgressData data{1, 5, 3, 1};
-    ReadProgressFile(SaveFileOf(r->storage().persistentDataPath()), data);
+    apply(data.levelNum, data.boomNum, data.boom2Num, data.volume);  // refuse a bad line first
+    data = ProgressData{1, 5, 3, 1};
+    LoadProgressFile(SaveFileOf(r->storage().persistentDataPath()), data, engine.log());
     apply(data.levelNum, data.boomNum, data.boom2Num, data.volume);
     std::string error;
     if (!WriteProgressFile(r->storage(), data, &error))

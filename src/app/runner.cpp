@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include "platform/draw_list.h"
 #include "platform/engine.h"
 #include "platform/frame_loop.h"
+#include "platform/json_read.h"
 #include "platform/storage.h"
+#include "platform/ui.h"
 
 namespace cw {
 
@@ -46,6 +49,8 @@ ScenarioRunner::ScenarioRunner(RunnerOptions options) : options_(std::move(optio
   }
   log_ = std::make_unique<Log>();
   backend_ = std::make_unique<HeadlessBackend>(options_.width, options_.height);
+  // The dump reads the sound requests and what plays, never the device's own record.
+  backend_->recording().keepEvents = false;
   audio_ = std::make_unique<Audio>(options_.assetsDir, backend_->audio());
   storage_ = std::make_unique<Storage>(dataDir);
   prefs_ = std::make_unique<Prefs>(*storage_, log_.get());
@@ -97,11 +102,11 @@ int ScenarioRunner::Int(const json& line, const char* name, std::optional<int> f
     if (fallback) return *fallback;
     throw ScenarioError(std::string("missing field \"") + name + "\"");
   }
-  if (!it->is_number_integer() || it->get<long long>() < INT32_MIN ||
-      it->get<long long>() > INT32_MAX)
-    throw ScenarioError(std::string("field \"") + name + "\" must be a whole number, not " +
-                        it->dump());
-  return it->get<int>();
+  std::optional<int32_t> value = JsonInt32(*it);
+  if (!value)
+    throw ScenarioError(std::string("field \"") + name +
+                        "\" must be a whole number in the 32-bit range, not " + JsonSnippet(*it));
+  return *value;
 }
 
 double ScenarioRunner::Number(const json& line, const char* name, std::optional<double> fallback) {
@@ -137,7 +142,7 @@ bool ScenarioRunner::Bool(const json& line, const char* name, std::optional<bool
   }
   if (!it->is_boolean())
     throw ScenarioError(std::string("field \"") + name + "\" must be true or false, not " +
-                        it->dump());
+                        JsonSnippet(*it));
   return it->get<bool>();
 }
 
@@ -207,6 +212,10 @@ void ScenarioRunner::AddEngineOps() {
     std::string name = String(line, "button");
     if (!engine_->FindButton(name, /*shownOnly=*/false))
       throw ScenarioError("there is no button named \"" + name + "\" in this scene");
+    if (std::optional<std::string> why = WhyNotClickable(name)) {
+      Warn("click: the button " + name + " " + *why + ", so it is not clicked");
+      return;
+    }
     backend_->next.clicks.push_back(name);
   });
 
@@ -232,6 +241,38 @@ void ScenarioRunner::AddEngineOps() {
   });
 }
 
+std::optional<std::string> ScenarioRunner::WhyNotClickable(const std::string& name) {
+  // The button that a click by name reaches (the engine's rule), then a touch at its centre on
+  // the screen as it stands: it must be the topmost element that catches pointers there.
+  Button* button = engine_->FindButton(name);
+  if (!button) return "is not shown";
+  const int w = backend_->width(), h = backend_->height();
+  std::vector<UIElement> layout = LayoutUI(*engine_, w, h);
+  const UIElement* own = nullptr;
+  for (const UIElement& el : layout)
+    if (el.object == &button->gameObject()) own = &el;
+  if (!own) return "is not shown";
+  const Affine2& m = own->toScreen;
+  if (std::fabs(m.a * m.d - m.b * m.c) < 1e-6f || own->size.x <= 0 || own->size.y <= 0)
+    return "is not shown (it has no size on the screen)";
+  Vec2 centre = m.Apply({0, 0});
+  Vec2 point{centre.x, static_cast<float>(h) - centre.y};  // origin bottom left, y up
+  if (point.x < 0 || point.y < 0 || point.x > static_cast<float>(w) ||
+      point.y > static_cast<float>(h))
+    return "is off the screen";
+  GameObject* hit = HitTestUI(layout, point, h);
+  if (hit && ButtonOf(hit) == button) return std::nullopt;
+  if (!hit) return "does not catch a touch at its centre";
+  return "is covered by " + hit->name() + " at its centre (" +
+         std::to_string(static_cast<int>(point.x)) + ", " +
+         std::to_string(static_cast<int>(point.y)) + ")";
+}
+
+void ScenarioRunner::Warn(const std::string& message) {
+  if (err_) *err_ << options_.file << ":" << lineNumber_ << ": " << message << "\n";
+  log_->Write(message);
+}
+
 json ScenarioRunner::Dump() {
   json d = EngineDump(*engine_);
   for (auto& [key, value] : dumpKeys_) AddDumpValue(d, key, value());
@@ -252,14 +293,21 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
   }
   std::string text;
   int number = 0;
+  err_ = &err;
+  struct ForgetStream {
+    std::ostream*& stream;
+    ~ForgetStream() { stream = nullptr; }
+  } forget{err_};
   while (std::getline(*in, text)) {
     ++number;
+    lineNumber_ = number;
     size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos || text[first] == '#') continue;
     try {
-      json line = json::parse(text, nullptr, false);
-      if (line.is_discarded()) throw ScenarioError("not valid JSON");
-      if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
+      std::string why;
+      std::optional<json> parsed = ParseJsonObject(text, &why);
+      if (!parsed) throw ScenarioError("the line " + why + " (each line is one JSON object)");
+      const json& line = *parsed;
       std::string op = String(line, "op");
       auto it = ops_.find(op);
       if (it == ops_.end()) throw ScenarioError("unknown op \"" + op + "\"");

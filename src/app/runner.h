@@ -62,6 +62,10 @@ class ScenarioRunner {
   bool sceneLoaded() const { return loaded_; }
   void EnsureSceneLoaded();
 
+  // A line that ran but could not do what it asked (a click that a player could not make): the
+  // message goes to standard error with the line number, and to the game's log; the run goes on.
+  void Warn(const std::string& message);
+
   // Field readers: a missing field gives the fallback; a field of the wrong type is an error.
   static const nlohmann::json& Required(const nlohmann::json& line, const char* name);
   static int Int(const nlohmann::json& line, const char* name, std::optional<int> fallback = {});
@@ -75,6 +79,9 @@ class ScenarioRunner {
   void AddEngineOps();
   nlohmann::json Dump();
   void RunLine(const nlohmann::json& line);
+  // Why a player could not click this button now (hidden, or another element on top at its
+  // centre); nothing when a touch there would reach it.
+  std::optional<std::string> WhyNotClickable(const std::string& name);
 
   RunnerOptions options_;
   std::string tempDir_;  // removed at exit
@@ -85,6 +92,8 @@ class ScenarioRunner {
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<Engine> engine_;
   bool loaded_ = false;
+  std::ostream* err_ = nullptr;  // while Run runs
+  int lineNumber_ = 0;
   struct Op {
     bool needsScene;
     OpHandler handler;

@@ -1,5 +1,6 @@
 // The headless backend: no window, a fixed frame time, input handed in by a script, and an
-// audio device that records every request. Frames are as repeatable as the game itself.
+// audio device that records requests (tests read them; the runner keeps only what plays).
+// Frames are as repeatable as the game itself.
 #pragma once
 
 #include "platform/audio.h"

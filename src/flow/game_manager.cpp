@@ -141,7 +141,8 @@ void GameManager::Win() {
   StartRoutine(ShowPanel(gameWinObj));
   gamePause = true;
   if (Level* l = level.Get()) {
-    l->levelNum += 1;
+    // The last level is played again: no level, target or label goes past it.
+    if (l->levelNum < kLastLevelNum) l->levelNum += 1;
     levelNum = l->levelNum;
   }
   SetText(levelText, std::to_string(levelNum));

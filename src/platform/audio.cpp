@@ -1,7 +1,9 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/engine.h"
 #include "platform/storage.h"
@@ -63,23 +65,29 @@ std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
   return clip;
 }
 
+void RecordingAudioDevice::Note(Event e) {
+  if (!keepEvents) return;
+  if (events.size() >= kMaxEvents)
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(kMaxEvents / 2));
+  events.push_back(std::move(e));
+}
 void RecordingAudioDevice::Play(int source, const ClipPtr& clip, float volume, bool loop) {
-  events.push_back({"play", source, clip->path, volume});
+  Note({"play", source, clip->path, volume});
   playing_[source] = true;
   (void)loop;
 }
 void RecordingAudioDevice::Stop(int source) {
-  events.push_back({"stop", source, "", 0});
+  Note({"stop", source, "", 0});
   playing_[source] = false;
 }
 void RecordingAudioDevice::SetVolume(int source, float volume) {
-  events.push_back({"volume", source, "", volume});
+  Note({"volume", source, "", volume});
 }
 void RecordingAudioDevice::PlayOneShot(int source, const ClipPtr& clip, float volumeScale) {
-  events.push_back({"oneshot", source, clip->path, volumeScale});
+  Note({"oneshot", source, clip->path, volumeScale});
 }
 void RecordingAudioDevice::Release(int source) {
-  events.push_back({"release", source, "", 0});
+  Note({"release", source, "", 0});
   playing_.erase(source);
 }
 bool RecordingAudioDevice::IsPlaying(int source) const {

@@ -68,10 +68,16 @@ class RecordingAudioDevice : public AudioDevice {
   bool IsPlaying(int source) const override;
   void SetPaused(bool paused) override { paused_ = paused; }
 
+  // Every request, for tests to read and clear. With keepEvents off the device only tracks
+  // what plays, which is all a headless run needs; on, it keeps at most kMaxEvents (the oldest
+  // half goes when full), so a long run that nobody reads does not grow.
   std::vector<Event> events;
+  bool keepEvents = true;
+  static constexpr size_t kMaxEvents = 8192;
   bool paused() const { return paused_; }
 
  private:
+  void Note(Event e);
   std::map<int, bool> playing_;
   bool paused_ = false;
 };

@@ -5,13 +5,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <string_view>
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/json_read.h"
 #include "platform/log.h"
 
 namespace cw {
@@ -35,10 +39,13 @@ bool Storage::DirectoryExists(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-bool Storage::CreateDirectories(const std::string& path) {
+bool Storage::CreateDirectories(const std::string& path, std::string* error) {
   std::error_code ec;
   fs::create_directories(path, ec);
-  return fs::is_directory(path, ec);
+  std::error_code check;
+  if (fs::is_directory(path, check)) return true;
+  if (error) *error = ec ? ec.message() : "a file is in the way";
+  return false;
 }
 
 bool Storage::FileExists(const std::string& path) {
@@ -60,6 +67,64 @@ std::optional<std::string> Storage::ReadFile(const std::string& path, size_t max
   return out;
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+std::string TemporaryFor(const std::string& path) {
+  return path + std::string(kTemporaryMark) + std::to_string(::getpid());
+}
+
+// The process id of a temporary file of ours (`<name>.tmp-<id>`), or 0 for any other name.
+pid_t TemporaryOwner(const std::string& name) {
+  size_t at = name.rfind(kTemporaryMark);
+  if (at == std::string::npos || at == 0) return 0;
+  std::string_view digits = std::string_view(name).substr(at + kTemporaryMark.size());
+  if (digits.empty() || digits.size() > 10) return 0;
+  long long id = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    id = id * 10 + (c - '0');
+  }
+  if (id <= 0 || id > std::numeric_limits<pid_t>::max()) return 0;
+  return static_cast<pid_t>(id);
+}
+
+}  // namespace
+
+bool Storage::KeepAside(const std::string& path, std::string* aside) {
+  std::string copy = path + ".unreadable";
+  if (aside) *aside = copy;
+  // Written like every file of ours, so the copy is on disk before the original can be
+  // replaced; a file too large to read at once is copied as it is.
+  if (std::optional<std::string> bytes = ReadFile(path, 64u << 20))
+    return WriteFileAtomic(copy, *bytes);
+  std::error_code ec;
+  fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+std::vector<std::string> Storage::RemoveStaleTemporaries(const std::string& folder) {
+  std::vector<std::string> stale;
+  std::error_code ec;
+  const pid_t self = ::getpid();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    pid_t owner = TemporaryOwner(name);
+    std::error_code type;
+    if (owner == 0 || !it->is_regular_file(type) || it->is_symlink(type)) continue;
+    // A process that is gone leaves its id unknown (ESRCH); one of another user's answers EPERM
+    // and is left alone, like every live one.
+    if (owner == self || (::kill(owner, 0) != 0 && errno == ESRCH)) stale.push_back(name);
+  }
+  std::vector<std::string> removed;
+  for (const std::string& name : stale) {
+    std::error_code rm;
+    if (fs::remove(fs::path(folder) / name, rm)) removed.push_back(name);
+  }
+  return removed;
+}
+
 bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,
                               std::string* error) {
   auto fail = [&](const std::string& what) {
@@ -69,7 +134,7 @@ bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,
   fs::path target(path);
   std::string dir = target.parent_path().string();
   if (dir.empty()) dir = ".";
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+  std::string tmp = TemporaryFor(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail("cannot create " + tmp);
   size_t done = 0;
@@ -131,27 +196,31 @@ Prefs::Prefs(Storage& storage, Log* log, std::string fileName)
 
 void Prefs::Load() {
   if (!Storage::FileExists(path_)) return;
-  auto text = Storage::ReadFile(path_);
-  bool ok = false;
-  if (text) {
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_object()) {
-      ok = true;
-      for (auto& [key, value] : j.items())
-        if (value.is_number_integer()) {
-          auto v = value.get<long long>();
-          if (v >= INT32_MIN && v <= INT32_MAX) values_[key] = static_cast<int>(v);
-        }
+  std::string problem;
+  std::optional<nlohmann::json> root;
+  if (auto text = Storage::ReadFile(path_))
+    root = ParseJsonObject(*text, &problem);
+  else
+    problem = "cannot be read";
+  std::string bad;
+  if (root)
+    for (auto& [key, value] : root->items()) {
+      if (std::optional<int32_t> v = JsonInt32(value))
+        values_[key] = *v;
+      else
+        bad += (bad.empty() ? "" : ", ") + JsonSnippet(key) + " is " + JsonSnippet(value);
     }
-  }
-  if (!ok) {
-    std::string aside = path_ + ".unreadable";
-    std::error_code ec;
-    fs::copy_file(path_, aside, fs::copy_options::overwrite_existing, ec);
-    if (log_)
-      log_->Write("preferences: " + path_ + " is not a readable preferences file; kept as " +
-                  aside + ", starting with empty preferences");
-  }
+  if (root && bad.empty()) return;
+  std::string aside;
+  bool kept = Storage::KeepAside(path_, &aside);
+  if (log_)
+    log_->Write(
+        "preferences: " + path_ +
+        (root ? " has values that are not whole 32-bit numbers (" + bad + "); they are left out"
+              : " " + problem +
+                    ", so it is not a readable preferences file; starting "
+                    "with empty preferences") +
+        (kept ? "; the file is kept as " + aside : "; it could not be kept aside"));
 }
 
 int Prefs::GetInt(const std::string& key, int fallback) const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cw {
 
@@ -25,7 +26,8 @@ class Storage {
   const std::string& persistentDataPath() const { return dir_; }
 
   static bool DirectoryExists(const std::string& path);
-  static bool CreateDirectories(const std::string& path);  // true when it exists afterwards
+  // True when the folder exists afterwards; otherwise `error` (when given) says why.
+  static bool CreateDirectories(const std::string& path, std::string* error = nullptr);
   static bool FileExists(const std::string& path);
   // The whole file, or nothing when it cannot be read or is larger than `maxBytes`.
   static std::optional<std::string> ReadFile(const std::string& path, size_t maxBytes = 1 << 20);
@@ -33,6 +35,15 @@ class Storage {
   // and `error` (when given) says why.
   static bool WriteFileAtomic(const std::string& path, const std::string& bytes,
                               std::string* error = nullptr);
+
+  // Keeps a copy of a file that could not be used, byte for byte, as `<path>.unreadable` (one
+  // left by an earlier run is replaced), so that the next write cannot lose what it held. The
+  // copy's path goes to `aside`; false when it could not be made.
+  static bool KeepAside(const std::string& path, std::string* aside = nullptr);
+  // Removes the temporary files that WriteFileAtomic leaves in `folder` when the program stops
+  // between writing and renaming: files named `<name>.tmp-<process id>` whose process is gone
+  // (or is this one, which at start-up has no write under way). Returns the names removed.
+  static std::vector<std::string> RemoveStaleTemporaries(const std::string& folder);
 
   // Called after every successful write through this object (the web build persists its
   // virtual file system there).
@@ -54,7 +65,8 @@ class Storage {
 
 // Integer key-value preferences kept in one file of the data folder. Values change in memory
 // until Save() writes them all. A file that cannot be read is kept aside under the name
-// `<file>.unreadable` (never lost) and the store starts empty.
+// `<file>.unreadable` (never lost) and the store starts empty; a file with values that are not
+// whole 32-bit numbers is kept aside the same way, and only its usable values are loaded.
 class Prefs {
  public:
   Prefs(Storage& storage, Log* log, std::string fileName = "prefs.json");

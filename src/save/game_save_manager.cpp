@@ -1,8 +1,7 @@
 #include "save/game_save_manager.h"
 
-#include <filesystem>
-
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/storage.h"
 #include "save/level.h"
 
@@ -21,20 +20,58 @@ std::string SaveFileOf(const std::string& dataDir) {
   return dataDir + "/game_SaveData/inventory.txt";
 }
 
-bool ReadProgressFile(const std::string& path, ProgressData& data) {
+bool ReadProgressFile(const std::string& path, ProgressData& data, std::string* problem) {
+  auto fail = [&](const std::string& why) {
+    if (problem) *problem = why;
+    return false;
+  };
+  if (problem) problem->clear();
+  if (!Storage::FileExists(path)) return fail("");
   std::optional<std::string> bytes = Storage::ReadFile(path, kMaxSaveFileBytes);
-  std::optional<std::string> text = bytes ? DecodeRecordStream(*bytes) : std::nullopt;
-  return text && ApplyProgressJson(*text, data);
+  if (!bytes) return fail("cannot be read, or is larger than any save file");
+  std::optional<std::string> text = DecodeRecordStream(*bytes);
+  if (!text) return fail("is not a record stream holding one string");
+  std::vector<std::string> bad;
+  if (!ApplyProgressJson(*text, data, &bad)) return fail("does not hold a JSON object");
+  std::string joined;
+  for (const std::string& b : bad) joined += (joined.empty() ? "" : "; ") + b;
+  if (problem) *problem = joined;
+  return true;
+}
+
+bool LoadProgressFile(const std::string& path, ProgressData& data, Log& log) {
+  std::string problem;
+  bool read = ReadProgressFile(path, data, &problem);
+  if (problem.empty()) return read;
+  std::string aside;
+  bool kept = Storage::KeepAside(path, &aside);
+  log.Write(
+      "save: " + path +
+      (read ? " has members that cannot be used: " + problem + "; those fields keep their values"
+            : " " + problem + "; progress left as it was") +
+      (kept ? "; the file is kept as " + aside : "; it could not be kept aside"));
+  return read;
 }
 
 bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error) {
   std::string folder = SaveFolderOf(storage.persistentDataPath());
-  if (!Storage::DirectoryExists(folder) && !Storage::CreateDirectories(folder)) {
-    if (error) *error = "cannot create the folder " + folder;
+  std::string why;
+  if (!Storage::DirectoryExists(folder) && !Storage::CreateDirectories(folder, &why)) {
+    why = "cannot create the folder " + folder + ": " + why;
+    if (error) *error = why;
+    storage.ReportWriteFailure(why);
     return false;
   }
   return storage.Write(SaveFileOf(storage.persistentDataPath()),
                        EncodeRecordStream(ProgressToJson(data)), error);
+}
+
+void RemoveStaleTemporaries(Storage& storage, Log& log) {
+  const std::string root = storage.persistentDataPath();
+  for (const std::string& folder : {root, SaveFolderOf(root)})
+    for (const std::string& name : Storage::RemoveStaleTemporaries(folder))
+      log.Write("storage: removed " + folder + "/" + name +
+                ", left by a program that stopped while writing");
 }
 
 std::string GameSaveManager::SaveFolder() const {
@@ -56,22 +93,13 @@ void GameSaveManager::SaveGame() {
 
 void GameSaveManager::LoadGame() {
   Level* record = level.Get();
-  std::string path = SaveFile();
-  if (!record || !Storage::FileExists(path)) return;
+  if (!record) return;
   ProgressData data{record->levelNum, record->boomNum, record->boom2Num, record->volume};
-  if (ReadProgressFile(path, data)) {
-    record->levelNum = data.levelNum;
-    record->boomNum = data.boomNum;
-    record->boom2Num = data.boom2Num;
-    record->volume = data.volume;
-    return;
-  }
-  // Keep what was there, byte for byte, before the next save replaces it.
-  std::string aside = path + ".unreadable";
-  std::error_code ec;
-  std::filesystem::copy_file(path, aside, std::filesystem::copy_options::overwrite_existing, ec);
-  engine().log().Write("save: " + path + " is not a readable save file; progress left as it was" +
-                       (ec ? std::string() : "; the file is kept as " + aside));
+  if (!LoadProgressFile(SaveFile(), data, engine().log())) return;
+  record->levelNum = data.levelNum;
+  record->boomNum = data.boomNum;
+  record->boom2Num = data.boom2Num;
+  record->volume = data.volume;
 }
 
 void SaveObject::Setup() {

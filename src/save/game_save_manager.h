@@ -11,17 +11,29 @@
 namespace cw {
 
 class Level;
+class Log;
 class Storage;
 
 // The save folder and file of a persistent data folder.
 std::string SaveFolderOf(const std::string& dataDir);
 std::string SaveFileOf(const std::string& dataDir);
-// Reads the save file at `path` over `data`; false (data untouched) when there is no readable
-// save file there.
-bool ReadProgressFile(const std::string& path, ProgressData& data);
+// Reads the save file at `path` over `data`, every member that can be used (ApplyProgressJson).
+// False, with `data` untouched, when there is no file or it is not a save file; `problem` then
+// says why (empty when there is no file). True when it was read; `problem` then names the
+// members that could not be used (empty when every member was used).
+bool ReadProgressFile(const std::string& path, ProgressData& data, std::string* problem = nullptr);
+// ReadProgressFile, and when the file has a problem: keeps it aside as <path>.unreadable, byte
+// for byte, before anything can overwrite it, and says so in `log`. What the caller then saves
+// can no longer lose the player's progress.
+bool LoadProgressFile(const std::string& path, ProgressData& data, Log& log);
 // Writes `data` as the save file of `storage`'s data folder, creating the folder; false with
-// `error` set when it could not be written.
+// `error` set when it could not be written (and storage's onWriteFailed told why).
 bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error);
+
+// At start-up: removes the temporary files that a stop between a write and its rename left in
+// the data folder and in the save folder (Storage::RemoveStaleTemporaries), with a log line for
+// each one removed.
+void RemoveStaleTemporaries(Storage& storage, Log& log);
 
 class GameSaveManager : public Component {
  public:
@@ -29,7 +41,8 @@ class GameSaveManager : public Component {
 
   // Writes the record; a failure is logged and the old file stays.
   void SaveGame();
-  // Reads the record from the save file; no file or a bad file leaves it unchanged.
+  // Reads the record from the save file (LoadProgressFile): no file or a bad file leaves it
+  // unchanged, a bad member leaves its field unchanged, and a file with either is kept aside.
   void LoadGame();
 
   // The save folder and file: the data folder followed by "/game_SaveData" and

@@ -9,6 +9,13 @@
 
 namespace cw {
 
+// The levels that can be played. The level's target (levelNum x 50, plus the points of the
+// rows of one lock), the next level's label (levelNum + 1) and a won level's increment stay far
+// inside 32 bits for every level in this range; a stored level outside it is not used, and a
+// won last level is played again rather than advanced past it.
+inline constexpr int32_t kFirstLevelNum = 1;
+inline constexpr int32_t kLastLevelNum = 1'000'000;
+
 class Level : public Component {
  public:
   int32_t levelNum = 0;  // number of the level to play, 1 for the first

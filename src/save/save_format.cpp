@@ -1,13 +1,15 @@
 #include "save/save_format.h"
 
 #include <cassert>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/json_read.h"
+#include "save/level.h"
 
 namespace cw {
 namespace {
@@ -101,37 +103,6 @@ class Reader {
   size_t pos_ = 0;
 };
 
-// Reads a JSON integer into `field` when it fits int32; leaves `field` alone otherwise.
-void ApplyInt32(const nlohmann::json& value, int32_t& field) {
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<uint64_t>();
-    if (v <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-      field = static_cast<int32_t>(v);
-    }
-  } else if (value.is_number_integer()) {
-    const auto v = value.get<int64_t>();
-    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
-      field = static_cast<int32_t>(v);
-    }
-  }
-}
-
-// Reads any JSON number into `field` when it rounds to a finite float; leaves `field` alone
-// otherwise. A double just above FLT_MAX (such as the text "3.4028235e+38") still rounds to
-// FLT_MAX; it is clamped by hand because converting an out-of-range double is undefined.
-void ApplyFloat(const nlohmann::json& value, float& field) {
-  if (!value.is_number()) return;
-  const auto v = value.get<double>();
-  // Halfway between FLT_MAX and 2^128: from here on, rounding gives infinity.
-  const double limit = std::ldexp(2.0 - std::ldexp(1.0, -24), 127);
-  if (!(std::fabs(v) < limit)) return;
-  if (std::fabs(v) > static_cast<double>(FLT_MAX)) {
-    field = v > 0 ? FLT_MAX : -FLT_MAX;
-  } else {
-    field = static_cast<float>(v);
-  }
-}
-
 }  // namespace
 
 std::string ProgressToJson(const ProgressData& data) {
@@ -147,16 +118,38 @@ std::string ProgressToJson(const ProgressData& data) {
   return out;
 }
 
-bool ApplyProgressJson(std::string_view text, ProgressData& data) {
-  // The parser takes a NUL byte for the end of the input, which would accept a valid object
-  // followed by a NUL and anything at all; JSON text never holds a raw NUL.
-  if (text.find('\0') != std::string_view::npos) return false;
-  const auto root = nlohmann::json::parse(text.data(), text.data() + text.size(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return false;
-  if (auto it = root.find("levelNum"); it != root.end()) ApplyInt32(*it, data.levelNum);
-  if (auto it = root.find("boomNum"); it != root.end()) ApplyInt32(*it, data.boomNum);
-  if (auto it = root.find("boom2Num"); it != root.end()) ApplyInt32(*it, data.boom2Num);
-  if (auto it = root.find("volume"); it != root.end()) ApplyFloat(*it, data.volume);
+bool ApplyProgressJson(std::string_view text, ProgressData& data,
+                       std::vector<std::string>* badMembers) {
+  std::optional<nlohmann::json> root = ParseJsonObject(text);
+  if (!root) return false;
+  auto bad = [&](const char* name, const nlohmann::json& value, const std::string& want) {
+    if (badMembers)
+      badMembers->push_back(std::string("\"") + name + "\" is " + JsonSnippet(value) + ", not " +
+                            want);
+  };
+  auto readInt = [&](const char* name, int32_t& field, int32_t low, int32_t high,
+                     const std::string& want) {
+    auto it = root->find(name);
+    if (it == root->end()) return;
+    std::optional<int32_t> v = JsonInt32(*it);
+    if (v && *v >= low && *v <= high)
+      field = *v;
+    else
+      bad(name, *it, want);
+  };
+  readInt(
+      "levelNum", data.levelNum, kFirstLevelNum, kLastLevelNum,
+      "a level from " + std::to_string(kFirstLevelNum) + " to " + std::to_string(kLastLevelNum));
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  readInt("boomNum", data.boomNum, kMin, kMax, "a whole 32-bit number");
+  readInt("boom2Num", data.boom2Num, kMin, kMax, "a whole 32-bit number");
+  if (auto it = root->find("volume"); it != root->end()) {
+    if (std::optional<float> v = JsonFloat(*it))
+      data.volume = *v;
+    else
+      bad("volume", *it, "a number");
+  }
   return true;
 }
 

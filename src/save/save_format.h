@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cw {
 
@@ -20,9 +21,13 @@ struct ProgressData {
 // JSON text of the record: the four members in this order, no white space.
 std::string ProgressToJson(const ProgressData& data);
 
-// Applies a JSON text: each member present overwrites its field; false (data untouched) when the
-// text is not a JSON object.
-bool ApplyProgressJson(std::string_view text, ProgressData& data);
+// Applies a JSON text: each member present that can be used overwrites its field; false (data
+// untouched) when the text is not a JSON object (a NUL byte anywhere included). The levels,
+// bombs and volume are whole 32-bit numbers, however written ("5" or "5.0"), and a number
+// that rounds to a finite float; the level must also lie in kFirstLevelNum..kLastLevelNum.
+// A member that cannot be used leaves its field alone and is described in `badMembers`.
+bool ApplyProgressJson(std::string_view text, ProgressData& data,
+                       std::vector<std::string>* badMembers = nullptr);
 
 // The record stream holding `text` as its one root string (`text` must be shorter than 2 GiB).
 std::string EncodeRecordStream(std::string_view text);

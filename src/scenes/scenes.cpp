@@ -1,7 +1,9 @@
 #include "scenes/scenes.h"
 
 #include "platform/engine.h"
+#include "save/game_save_manager.h"
 #include "scenes/game_scene.h"
+#include "scenes/notice.h"
 #include "scenes/start_scene.h"
 
 namespace cw {
@@ -9,6 +11,9 @@ namespace cw {
 void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kStartScene, "Start", BuildStartScene);
   engine.RegisterScene(kGameScene, "Game", BuildGameScene);
+  // Before the first scene: what a crash left behind goes, and a failed save is told on screen.
+  RemoveStaleTemporaries(engine.storage(), engine.log());
+  InstallSaveNotice(engine);
 }
 
 }  // namespace cw

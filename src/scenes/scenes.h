@@ -7,7 +7,8 @@ namespace cw {
 
 class Engine;
 
-// Registers every scene of the game with the engine.
+// Registers every scene of the game with the engine, removes the stale temporary files of the
+// data folder and installs the save notice (scenes/notice.h). Call once per engine.
 void RegisterScenes(Engine& engine);
 
 }  // namespace cw

@@ -2,6 +2,7 @@
 // screenshot, clicks, and the errors with their line numbers and exit status.
 #include "app/runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -38,6 +39,21 @@ TEST(RunnerTest, StepsFramesAndDumpsTheClocks) {
   EXPECT_TRUE(r.dumps[1]["log"].is_array());
 }
 
+TEST(RunnerTest, StepWithZeroFramesRunsNone) {
+  auto r = RunScenario(R"({"op":"step","frames":2}
+{"op":"step","frames":0}
+{"op":"dump"}
+{"op":"step","frames":0,"dt":0.5}
+{"op":"dump"}
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  for (const auto& d : r.dumps) {
+    EXPECT_EQ(d["frame"], 2);
+    EXPECT_FLOAT_EQ(d["realtime"].get<float>(), 2.0f / 60.0f);
+  }
+}
+
 TEST(RunnerTest, AClickRunsItsHandlersInTheNextFrame) {
   // Level 1 opens with the instructions; their button lets the game run.
   auto r = RunScenario(R"({"op":"step"}
@@ -52,6 +68,68 @@ TEST(RunnerTest, AClickRunsItsHandlersInTheNextFrame) {
   EXPECT_EQ(r.dumps[1]["panels"]["instructions"], false);
   EXPECT_EQ(r.dumps[1]["timeScale"], 1.0);
 }
+
+// A click reaches a button only as a touch at its centre would: a button under another element,
+// hidden, or not yet grown in is refused with a line on standard error, and the run goes on.
+struct RefusedClick {
+  const char* name;
+  std::string setup;  // lines before the click
+  const char* button;
+  const char* why;  // in standard error
+};
+
+void PrintTo(const RefusedClick& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedClickTest : public ::testing::TestWithParam<RefusedClick> {};
+
+TEST_P(RefusedClickTest, TheButtonIsNotClickedAndTheRunGoesOn) {
+  const RefusedClick& c = GetParam();
+  const int clickLine = 1 + static_cast<int>(std::count(c.setup.begin(), c.setup.end(), '\n'));
+  auto r = RunScenario(c.setup + R"({"op":"dump"}
+{"op":"click","button":")" +
+                       c.button + R"("}
+{"op":"step","frames":30}
+{"op":"dump"}
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_EQ(r.dumps[1]["panels"], r.dumps[0]["panels"]) << "no handler ran";
+  EXPECT_EQ(r.dumps[1]["game"]["gamePause"], r.dumps[0]["game"]["gamePause"]);
+  const std::string where = ":" + std::to_string(clickLine + 1) + ": click: the button ";
+  EXPECT_NE(r.err.find(where + c.button), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+  bool logged = false;
+  for (const auto& line : r.dumps[1]["log"])
+    logged |= line.get<std::string>().find(c.why) != std::string::npos;
+  EXPECT_TRUE(logged) << r.dumps[1]["log"].dump();
+}
+
+const std::string kGameOver = R"({"op":"progress","levelNum":2}
+{"op":"blocks","well":"N","cells":[[0,11]]}
+{"op":"step"}
+{"op":"key","key":"Down"}
+{"op":"step","frames":200}
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, RefusedClickTest,
+    ::testing::Values(
+        RefusedClick{"pause under the game over panel", kGameOver, "Pause", "covered by"},
+        RefusedClick{"pause under the instructions", "{\"op\":\"step\"}\n", "Pause", "covered by"},
+        RefusedClick{"pause under the backdrop of the pause panel",
+                     "{\"op\":\"progress\",\"levelNum\":2}\n{\"op\":\"step\"}\n"
+                     "{\"op\":\"click\",\"button\":\"Pause\"}\n{\"op\":\"step\",\"frames\":30}\n",
+                     "Pause", "covered by"},
+        RefusedClick{"resume while playing",
+                     "{\"op\":\"progress\",\"levelNum\":2}\n{\"op\":\"step\"}\n", "Resume",
+                     "is not shown"},
+        RefusedClick{"settings before the pause panel has grown",
+                     "{\"op\":\"progress\",\"levelNum\":2}\n{\"op\":\"step\"}\n"
+                     "{\"op\":\"click\",\"button\":\"Pause\"}\n{\"op\":\"step\"}\n",
+                     "Settings", "no size on the screen"}),
+    test::CaseName());
 
 TEST(RunnerTest, ScreenshotWritesAPng) {
   testing::TempDir dir;
@@ -110,7 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"UnknownPhase", R"({"op":"touch","phase":"hover","x":1,"y":1})", "unknown phase"},
         BadScript{"UnknownButton", R"({"op":"click","button":"Nope"})", "no button named"},
         BadScript{"FocusNotBool", R"({"op":"focus","focused":1})", "true or false"},
-        BadScript{"BadScene", R"({"op":"load","scene":7})", "0 or 1"}),
+        BadScript{"BadScene", R"({"op":"load","scene":7})", "0 or 1"},
+        BadScript{"NulByteAfterTheObject", std::string("{\"op\":\"dump\"}\0{}", 15), "NUL byte"},
+        BadScript{"FramesWrappingFrom64Bits", R"({"op":"step","frames":18446744073709551615})",
+                  "32-bit range"},
+        BadScript{"CellPastInt32", R"({"op":"blocks","well":"N","cells":[[4294967296,0]]})",
+                  "whole numbers"},
+        BadScript{"LevelZero", R"({"op":"progress","levelNum":0})", "\"levelNum\" must be a level"},
+        BadScript{"LevelPastTheLast", R"({"op":"progress","levelNum":1000001})", "1 to 1000000"},
+        BadScript{"VolumePastFloat", R"({"op":"progress","volume":1e39})", "\"volume\""}),
     test::CaseName());
 
 TEST(RunnerTest, UnreadableFileGivesStatusTwoWithItsName) {

@@ -334,6 +334,19 @@ TEST(WinTest, ALevelIsWonOnce) {
   EXPECT_EQ(gm.gameWinObj->transform().localScale.x, 1.0f) << "no second grow-in";
 }
 
+TEST(WinTest, TheLastLevelIsPlayedAgainOnceWon) {
+  Game game(GameOptions{.levelNum = kLastLevelNum});
+  game.Step();
+  GameManager& gm = *game.manager();
+  EXPECT_EQ(gm.levelScore, kLastLevelNum * 50);
+  gm.residualScore = 0;
+  gm.Win();
+  EXPECT_TRUE(gm.won());
+  EXPECT_EQ(gm.levelNum, kLastLevelNum);
+  EXPECT_EQ(SavedProgress(game)->levelNum, kLastLevelNum);
+  EXPECT_EQ(gm.levelText->text, std::to_string(kLastLevelNum));
+}
+
 TEST(WinTest, RowsScoredAfterTheTargetInTheSameLockDoNotWinAgain) {
   Game game(GameOptions{.levelNum = 2});
   game.spawner()->nextTetromino = 1;  // an O bar completes rows 0 and 1

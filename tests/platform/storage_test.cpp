@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/log.h"
 #include "support/temp_dir.h"
@@ -55,6 +57,50 @@ TEST(StorageTest, ReadFileRefusesFilesLargerThanAsked) {
   EXPECT_FALSE(Storage::ReadFile(dir / "none").has_value());
 }
 
+// The id of a process that has just ended (and been reaped), so no process has it now.
+pid_t GoneProcess() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(StorageTest, StaleTemporariesOfOursAreRemovedAndNothingElse) {
+  TempDir dir;
+  const std::string gone = std::to_string(GoneProcess());
+  const std::string self = std::to_string(::getpid());
+  const std::string alive = std::to_string(::getppid());
+  const std::vector<std::string> stale = {"inventory.txt.tmp-" + gone, "prefs.json.tmp-" + self};
+  const std::vector<std::string> kept = {
+      "prefs.json",
+      "stats.json.tmp-" + alive,  // its writer may still be at work
+      "notes.tmp-abc",            // not a process id
+      "notes.tmp-",
+      ".tmp-" + gone,  // no name before the mark
+      "notes.tmp-" + gone + "x",
+      "notes.tmp-99999999999",  // past any process id
+      "notes.tmp-0",
+  };
+  // Made by hand: a write of ours would itself pass through (and replace) prefs.json.tmp-<self>.
+  for (const auto& name : stale) std::ofstream(dir / name) << "x";
+  for (const auto& name : kept) std::ofstream(dir / name) << "x";
+  fs::create_directory(dir / ("folder.tmp-" + gone));
+  fs::create_symlink(dir / "prefs.json", dir / ("link.tmp-" + gone));
+
+  std::vector<std::string> removed = Storage::RemoveStaleTemporaries(dir.path());
+  std::sort(removed.begin(), removed.end());
+  std::vector<std::string> expected = stale;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(removed, expected);
+  std::vector<std::string> left = kept;
+  left.push_back("folder.tmp-" + gone);
+  left.push_back("link.tmp-" + gone);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(Entries(dir.path()), left);
+  EXPECT_TRUE(Storage::RemoveStaleTemporaries(dir / "missing").empty());
+}
+
 TEST(PrefsTest, ValuesPersistOnlyAfterSave) {
   TempDir dir;
   Storage storage(dir / "data");
@@ -90,16 +136,23 @@ TEST(PrefsTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
   EXPECT_EQ(Prefs(storage, &log).GetInt("isLoggedIn"), 1);
 }
 
-TEST(PrefsTest, OnlyWholeNumbersInRangeAreRead) {
+TEST(PrefsTest, OnlyWholeNumbersInRangeAreReadAndAFileWithOthersIsKeptAside) {
   TempDir dir;
   Storage storage(dir.path());
-  { std::ofstream(dir / "prefs.json") << R"({"a": 3, "b": 2.5, "c": "x", "d": 99999999999})"; }
+  const std::string text = R"({"a": 3, "b": 2.5, "c": "x", "d": 99999999999, "e": 4.0})";
+  { std::ofstream(dir / "prefs.json") << text; }
   Log log;
+  log.echo = false;
   Prefs prefs(storage, &log);
   EXPECT_EQ(prefs.GetInt("a"), 3);
+  EXPECT_EQ(prefs.GetInt("e"), 4) << "a whole number written as a float";
   EXPECT_FALSE(prefs.HasKey("b"));
   EXPECT_FALSE(prefs.HasKey("c"));
   EXPECT_FALSE(prefs.HasKey("d"));
+  EXPECT_EQ(Storage::ReadFile(dir / "prefs.json.unreadable"), text);
+  ASSERT_EQ(log.captured().size(), 1u);
+  for (const char* key : {"\"b\"", "\"c\"", "\"d\""})
+    EXPECT_NE(log.captured()[0].find(key), std::string::npos) << log.captured()[0];
 }
 
 }  // namespace

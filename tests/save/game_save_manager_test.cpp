@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -272,9 +275,9 @@ TEST(SaveAcrossStartsTest, AMuteIsStillThereAtTheNextStart) {
   auto first = testing::RunScenario(R"({"op":"progress","levelNum":2}
 {"op":"step"}
 {"op":"click","button":"Pause"}
-{"op":"step"}
+{"op":"step","frames":20}
 {"op":"click","button":"Settings"}
-{"op":"step"}
+{"op":"step","frames":20}
 {"op":"click","button":"Mute"}
 {"op":"step"}
 {"op":"dump"}
@@ -319,9 +322,9 @@ TEST(SaveAcrossStartsTest, AnUnreadableFileLeavesTheScenesValuesUntilTheNextSave
 {"op":"click","button":"Read"}
 {"op":"step"}
 {"op":"click","button":"Pause"}
-{"op":"step"}
+{"op":"step","frames":20}
 {"op":"click","button":"Settings"}
-{"op":"step"}
+{"op":"step","frames":20}
 {"op":"click","button":"Mute"}
 {"op":"step"}
 )",
@@ -329,6 +332,93 @@ TEST(SaveAcrossStartsTest, AnUnreadableFileLeavesTheScenesValuesUntilTheNextSave
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(Storage::ReadFile(file), EncodeRecordStream(ProgressToJson(ProgressData{1, 5, 3, 0})));
 }
+
+TEST(SaveAcrossStartsTest, TheRunnersProgressBeforeTheFirstLoadKeepsAnUnreadableFileAside) {
+  TempDir dir;
+  const std::string file = dir / "game_SaveData/inventory.txt";
+  fs::create_directories(dir / "game_SaveData");
+  const std::string bad = EncodeRecordStream(R"({"levelNum":4.5,"boomNum":1})");
+  ASSERT_TRUE(Storage::WriteFileAtomic(file, bad));
+  auto run = testing::RunScenario("{\"op\":\"progress\",\"volume\":0}\n{\"op\":\"dump\"}\n",
+                                  RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Storage::ReadFile(file + ".unreadable"), bad);
+  EXPECT_EQ(run.dumps.at(0)["progress"],
+            (nlohmann::json{{"levelNum", 1}, {"boomNum", 1}, {"boom2Num", 3}, {"volume", 0.0}}));
+}
+
+TEST(SaveAcrossStartsTest, AStartRemovesTheTemporariesThatACrashLeft) {
+  TempDir dir;
+  // The id of a process that has ended: a crash between its write and its rename.
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  fs::create_directories(dir / "game_SaveData");
+  const std::vector<std::string> stale = {"prefs.json.tmp-" + gone,
+                                          "game_SaveData/inventory.txt.tmp-" + gone};
+  for (const std::string& name : stale) std::ofstream(dir / name) << "half a file";
+  std::ofstream(dir / "game_SaveData/notes.txt") << "not ours to remove";
+
+  auto run = testing::RunScenario("{\"op\":\"dump\"}\n", RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::exists(dir / "game_SaveData/notes.txt"));
+  int logged = 0;
+  for (const auto& line : run.dumps.at(0)["log"])
+    logged += line.get<std::string>().find(".tmp-" + gone) != std::string::npos;
+  EXPECT_EQ(logged, 2) << run.dumps[0]["log"].dump();
+}
+
+// A stored level is used only within the playable range, where its target (levelNum x 50), its
+// next level's label and a win's increment fit; any other stored level is a member that cannot
+// be used: the scene's level 1 stands and the file is kept aside. The bombs still apply.
+struct StoredLevelCase {
+  const char* name;
+  const char* stored;  // the JSON text of "levelNum"
+  int played;          // 1 with the file kept aside, or the stored level
+};
+
+void PrintTo(const StoredLevelCase& c, std::ostream* os) {
+  *os << c.stored;
+}
+
+class StoredLevelTest : public ::testing::TestWithParam<StoredLevelCase> {};
+
+TEST_P(StoredLevelTest, OnlyPlayableLevelsAreUsedAndTheTargetFits) {
+  const StoredLevelCase& c = GetParam();
+  TempDir dir;
+  const std::string file = dir / "game_SaveData/inventory.txt";
+  const std::string bytes = EncodeRecordStream(std::string(R"({"levelNum":)") + c.stored +
+                                               R"(,"boomNum":2,"boom2Num":1,"volume":1.0})");
+  fs::create_directories(dir / "game_SaveData");
+  ASSERT_TRUE(Storage::WriteFileAtomic(file, bytes));
+
+  auto run = testing::RunScenario("{\"op\":\"step\"}\n{\"op\":\"dump\"}\n",
+                                  RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto& d = run.dumps.at(0);
+  EXPECT_EQ(d["progress"]["levelNum"], c.played);
+  EXPECT_EQ(d["progress"]["boomNum"], 2) << "the usable members still apply";
+  EXPECT_EQ(d["game"]["levelScore"], static_cast<int64_t>(c.played) * 50);
+  EXPECT_EQ(d["hud"]["levelNext"], std::to_string(c.played + 1));
+  const bool keptAside = c.played == 1;
+  EXPECT_EQ(Storage::ReadFile(file + ".unreadable") == bytes, keptAside);
+  bool named = false;
+  for (const auto& line : d["log"])
+    named |= line.get<std::string>().find("levelNum") != std::string::npos;
+  EXPECT_EQ(named, keptAside) << d["log"].dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StoredLevelTest,
+                         ::testing::Values(StoredLevelCase{"largest int32", "2147483647", 1},
+                                           StoredLevelCase{"target past int32", "42949673", 1},
+                                           StoredLevelCase{"one past the last level", "1000001", 1},
+                                           StoredLevelCase{"zero", "0", 1},
+                                           StoredLevelCase{"negative", "-3", 1},
+                                           StoredLevelCase{"last level", "1000000", kLastLevelNum},
+                                           StoredLevelCase{"whole float", "7.0", 7}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace cw

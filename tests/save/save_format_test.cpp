@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "save/level.h"
+
 namespace cw {
 namespace {
 
@@ -291,37 +293,66 @@ TEST(ProgressJsonTest, AppliesMembersPresent) {
        {3, 20, 30, 0.5f}},
       {"integer volume", R"({"volume":1})", {10, 20, 30, 1.0f}},
       {"volume rounding to -FLT_MAX", R"({"volume":-3.40282356e38})", {10, 20, 30, -FLT_MAX}},
-      {"int32 limits",
-       R"({"levelNum":2147483647,"boomNum":-2147483648})",
-       {INT32_MAX, INT32_MIN, 30, 0.5f}},
+      {"int32 limits for the bombs",
+       R"({"boomNum":-2147483648,"boom2Num":2147483647})",
+       {10, INT32_MIN, INT32_MAX, 0.5f}},
+      {"first level", R"({"levelNum":1})", {1, 20, 30, 0.5f}},
+      {"last level", R"({"levelNum":1000000})", {kLastLevelNum, 20, 30, 0.5f}},
+      {"whole numbers written as floats",
+       R"({"levelNum":5.0,"boomNum":2e0,"boom2Num":-0.0})",
+       {5, 2, 0, 0.5f}},
   };
   for (const auto& c : cases) {
     ProgressData data = start;
-    EXPECT_TRUE(ApplyProgressJson(c.json, data)) << c.name;
+    std::vector<std::string> bad;
+    EXPECT_TRUE(ApplyProgressJson(c.json, data, &bad)) << c.name;
     EXPECT_TRUE(SameProgress(data, c.expected)) << c.name;
+    EXPECT_TRUE(bad.empty()) << c.name << ": " << bad.front();
   }
 }
 
-TEST(ProgressJsonTest, IgnoresMembersOfWrongType) {
+TEST(ProgressJsonTest, MembersThatCannotBeUsedAreLeftAloneAndNamed) {
   const ProgressData start{10, 20, 30, 0.5f};
-  const char* cases[] = {
-      R"({"levelNum":"3"})",         R"({"levelNum":1.5})",
-      R"({"levelNum":2.0})",         R"({"levelNum":2147483648})",
-      R"({"levelNum":-2147483649})", R"({"levelNum":18446744073709551615})",
-      R"({"levelNum":true})",        R"({"levelNum":null})",
-      R"({"boomNum":[1]})",          R"({"boom2Num":{"v":1}})",
-      R"({"volume":"1.0"})",         R"({"volume":false})",
-      R"({"volume":3.4028236e38})",  R"({"volume":-1e300})",
+  const struct {
+    const char* json;
+    const char* member;
+  } cases[] = {
+      {R"({"levelNum":"3"})", "levelNum"},
+      {R"({"levelNum":1.5})", "levelNum"},
+      // Levels outside the playable range: their target or their next level would not fit.
+      {R"({"levelNum":0})", "levelNum"},
+      {R"({"levelNum":-4})", "levelNum"},
+      {R"({"levelNum":1000001})", "levelNum"},
+      {R"({"levelNum":42949673})", "levelNum"},
+      {R"({"levelNum":2147483647})", "levelNum"},
+      {R"({"levelNum":2147483648})", "levelNum"},
+      {R"({"levelNum":-2147483649})", "levelNum"},
+      {R"({"levelNum":18446744073709551615})", "levelNum"},
+      {R"({"levelNum":true})", "levelNum"},
+      {R"({"levelNum":null})", "levelNum"},
+      {R"({"boomNum":[1]})", "boomNum"},
+      {R"({"boomNum":18446744071562067968})", "boomNum"},
+      {R"({"boom2Num":{"v":1}})", "boom2Num"},
+      {R"({"boom2Num":2.5})", "boom2Num"},
+      {R"({"volume":"1.0"})", "volume"},
+      {R"({"volume":false})", "volume"},
+      {R"({"volume":3.4028236e38})", "volume"},
+      {R"({"volume":-1e300})", "volume"},
   };
-  for (const char* json : cases) {
+  for (const auto& c : cases) {
     ProgressData data = start;
-    EXPECT_TRUE(ApplyProgressJson(json, data)) << json;
-    EXPECT_TRUE(SameProgress(data, start)) << json;
+    std::vector<std::string> bad;
+    EXPECT_TRUE(ApplyProgressJson(c.json, data, &bad)) << c.json;
+    EXPECT_TRUE(SameProgress(data, start)) << c.json;
+    ASSERT_EQ(bad.size(), 1u) << c.json;
+    EXPECT_EQ(bad[0].rfind(std::string("\"") + c.member + "\"", 0), 0u) << bad[0];
   }
   // A bad member does not stop the others from being applied.
   ProgressData data = start;
-  EXPECT_TRUE(ApplyProgressJson(R"({"levelNum":"x","boomNum":7,"volume":null})", data));
+  std::vector<std::string> bad;
+  EXPECT_TRUE(ApplyProgressJson(R"({"levelNum":"x","boomNum":7,"volume":null})", data, &bad));
   EXPECT_TRUE(SameProgress(data, ProgressData{10, 7, 30, 0.5f}));
+  EXPECT_EQ(bad.size(), 2u);
 }
 
 TEST(ProgressJsonTest, RejectsTextThatIsNotAnObject) {

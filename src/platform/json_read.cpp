@@ -1,0 +1,65 @@
+#include "platform/json_read.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace cw {
+
+using nlohmann::json;
+
+std::optional<json> ParseJsonObject(std::string_view text, std::string* error) {
+  auto fail = [&](const char* why) -> std::optional<json> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  // JSON text never holds a raw NUL (inside strings it is written \u0000).
+  if (text.find('\0') != std::string_view::npos) return fail("holds a NUL byte");
+  json root = json::parse(text.data(), text.data() + text.size(), nullptr, false);
+  if (root.is_discarded()) return fail("is not valid JSON");
+  if (!root.is_object()) return fail("is not a JSON object");
+  return root;
+}
+
+std::optional<int32_t> JsonInt32(const json& value) {
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<uint64_t>();
+    if (v > static_cast<uint64_t>(kMax)) return std::nullopt;
+    return static_cast<int32_t>(v);
+  }
+  if (value.is_number_integer()) {
+    const auto v = value.get<int64_t>();
+    if (v < kMin || v > kMax) return std::nullopt;
+    return static_cast<int32_t>(v);
+  }
+  if (value.is_number_float()) {
+    const auto v = value.get<double>();
+    // Tested before the conversion, which is undefined for values out of range.
+    if (!(v >= static_cast<double>(kMin) && v <= static_cast<double>(kMax))) return std::nullopt;
+    if (std::trunc(v) != v) return std::nullopt;
+    return static_cast<int32_t>(v);
+  }
+  return std::nullopt;
+}
+
+std::optional<float> JsonFloat(const json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const auto v = value.get<double>();
+  // Halfway between FLT_MAX and 2^128: from here on, rounding gives infinity. Below it, a value
+  // just above FLT_MAX rounds to FLT_MAX; it is clamped by hand because converting an
+  // out-of-range double is undefined.
+  const double limit = std::ldexp(2.0 - std::ldexp(1.0, -24), 127);
+  if (!(std::fabs(v) < limit)) return std::nullopt;
+  if (std::fabs(v) > static_cast<double>(FLT_MAX)) return v > 0 ? FLT_MAX : -FLT_MAX;
+  return static_cast<float>(v);
+}
+
+std::string JsonSnippet(const json& value, size_t maxChars) {
+  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (text.size() > maxChars) text = text.substr(0, maxChars) + "...";
+  return text;
+}
+
+}  // namespace cw
