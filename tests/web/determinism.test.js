@@ -102,6 +102,6 @@ test('the pinned hash is the one of the C++ test', () => {
 test('a fault of a script stops the run in the browser as on the desktop', async () => {
   const r = await run('{"op":"dump"}\n{op: step}\n{"op":"dump"}\n');
   assert.equal(r.status, 2);
-  assert.match(r.err, /:2: not valid JSON/);
+  assert.match(r.err, /:2: the line is not valid JSON/);
   assert.equal(r.out.toString('utf8').split('\n').filter(Boolean).length, 1, 'the first dump only');
 });
