@@ -154,13 +154,13 @@ void ScenarioRunner::AddEngineOps() {
 
   AddOp("key", false, [this](const json& line) {
     static const std::map<std::string, Key> keys = {
-        {"Q", Key::Q},   {"Escape", Key::Escape}, {"Left", Key::Left},  {"Right", Key::Right},
-        {"Up", Key::Up}, {"Down", Key::Down},     {"Space", Key::Space}};
+        {"Q", Key::Q},   {"Escape", Key::Escape}, {"Left", Key::Left},   {"Right", Key::Right},
+        {"Up", Key::Up}, {"Down", Key::Down},     {"Space", Key::Space}, {"Enter", Key::Enter}};
     std::string name = String(line, "key");
     auto it = keys.find(name);
     if (it == keys.end())
       throw ScenarioError("unknown key \"" + name +
-                          "\" (known: Q, Escape, Left, Right, Up, Down, Space)");
+                          "\" (known: Q, Escape, Left, Right, Up, Down, Space, Enter)");
     backend_->next.keysDown.push_back(it->second);
   });
 
@@ -189,7 +189,18 @@ void ScenarioRunner::AddEngineOps() {
 
   AddOp("mouse", false, [this](const json& line) {
     std::string action = String(line, "action");
+    std::string button = String(line, "button", "left");
     MouseState& m = backend_->next.mouse;
+    if (button == "right") {
+      // The secondary button only reports going down; the primary's state stays as queued.
+      if (action != "down" && action != "held" && action != "up")
+        throw ScenarioError("unknown action \"" + action + "\" (known: down, held, up)");
+      m.position = {static_cast<float>(Int(line, "x")), static_cast<float>(Int(line, "y"))};
+      if (action == "down") m.rightDown = true;
+      return;
+    }
+    if (button != "left")
+      throw ScenarioError("unknown button \"" + button + "\" (known: left, right)");
     m.position = {static_cast<float>(Int(line, "x")), static_cast<float>(Int(line, "y"))};
     if (action == "down") {
       m.down = m.held = true;
