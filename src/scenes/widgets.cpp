@@ -1,0 +1,139 @@
+#include "scenes/widgets.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "account/game_sdk.h"
+#include "audio/sound_global.h"
+#include "audio/sound_manager.h"
+#include "flow/game_manager.h"
+#include "fx/feedback.h"
+#include "platform/text_metrics.h"
+#include "save/level.h"
+#include "scenes/layout.h"
+#include "scenes/theme.h"
+
+namespace cw {
+
+void HiddenUnderPanels::LateTick() {
+  bool covered = false;
+  for (const Ref<GameObject>& p : panels)
+    if (const GameObject* o = p.Get(); o && o->activeInHierarchy()) covered = true;
+  for (const Ref<Text>& t : texts)
+    if (Text* text = t.Get()) text->enabled = !covered;
+}
+
+void PanelPair::LateTick() {
+  GameObject* a = first.Get();
+  GameObject* b = second.Get();
+  if (!a || !b) return;
+  auto size = [](const GameObject& o) {
+    const UIRect* r = o.GetComponent<UIRect>();
+    return r ? r->size : Vec2{};
+  };
+  Vec2 sa = size(*a), sb = size(*b);
+  bool both = a->activeSelf() && b->activeSelf();
+  Vec2 pa{}, pb{};
+  if (both) {
+    // The panel area: the screen's safe area.
+    ScreenLayout l = LayoutScreen(engine());
+    Vec2 area{l.canvas.x - l.safe.left - l.safe.right, l.canvas.y - l.safe.top - l.safe.bottom};
+    if (area.x >= sa.x + sb.x + 3 * gap) {
+      pa = {-(sb.x + gap) / 2, 0};
+      pb = {(sa.x + gap) / 2, 0};
+    } else {
+      pa = {0, (sb.y + gap) / 2};
+      pb = {0, -(sa.y + gap) / 2};
+    }
+  }
+  a->transform().localPosition = {pa.x, pa.y, 0};
+  b->transform().localPosition = {pb.x, pb.y, 0};
+}
+
+void InputHints::LateTick() {
+  bool byTouch = engine().input().frame().touchScreen;
+  for (const Ref<GameObject>& o : touch)
+    if (GameObject* g = o.Get()) g->SetActive(byTouch);
+  for (const Ref<GameObject>& o : desktop)
+    if (GameObject* g = o.Get()) g->SetActive(!byTouch);
+}
+
+bool ResetConfirm::asking() const {
+  const GameObject* c = confirm.Get();
+  return c && c->activeSelf();
+}
+
+void ResetConfirm::Show(bool ask) {
+  if (GameObject* m = main.Get()) m->SetActive(!ask);
+  if (GameObject* c = confirm.Get()) c->SetActive(ask);
+}
+
+void ResetConfirm::Ask() {
+  const GameManager* gm = gameManager.Get();
+  PlaySound(SoundGlobal::AnNiu, gm && gm->level ? gm->level->volume : 1, 1);
+  Show(true);
+}
+
+void ResetConfirm::Cancel() {
+  const GameManager* gm = gameManager.Get();
+  PlaySound(SoundGlobal::AnNiu, gm && gm->level ? gm->level->volume : 1, 1);
+  Show(false);
+}
+
+void ResetConfirm::Confirm() {
+  Show(false);
+  if (GameManager* gm = gameManager.Get()) gm->DeleteLevelFile();
+}
+
+void ResetConfirm::LateTick() {
+  const GameObject* p = panel.Get();
+  if (asking() && !(p && p->activeInHierarchy())) Show(false);
+}
+
+void VibrationLabel::Tick() {
+  if (auto* t = gameObject().GetComponent<Text>())
+    t->text = Feedback::VibrationOn(engine()) ? "Vibration: On" : "Vibration: Off";
+}
+
+float WellBadge::value() const {
+  const TextMesh* t = label.Get();
+  if (!t || t->text.size() < 2) return 1;
+  return std::strtof(t->text.c_str() + 1, nullptr);
+}
+
+void WellBadge::LateTick() {
+  const Transform* h = hub.Get();
+  TextMesh* text = label.Get();
+  if (!h || !text) return;
+  Quat q = h->Rotation();
+  float turned = 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f + angle;
+  float a = turned * 3.14159265f / 180.0f;
+  Vec2 axis{-std::sin(a), std::cos(a)};  // the hub's up, turned onto this well
+  float v = value();
+  int trend = v > 1.0001f ? 1 : v < 0.9999f ? -1 : 0;
+  text->color = trend > 0 ? theme::kBetter : trend < 0 ? theme::kWorse : theme::kTextDim;
+  float textWidth = MeasureText(text->text, text->size, text->bold);
+  float textHeight = text->size * 0.8f;
+  float arrowSize = text->size * 0.62f, arrowGap = text->size * 0.18f;
+  float width = textWidth + (trend != 0 ? arrowGap + arrowSize : 0);
+  float along = std::fabs(axis.x) * width + std::fabs(axis.y) * textHeight;
+  Vec3 centre = h->Position() + Vec3{axis.x, axis.y, 0} * (2.5f + gap + along / 2);
+  float textX = centre.x - (width - textWidth) / 2;
+  text->transform().SetPosition({textX, centre.y, 0});
+  if (SpriteRenderer* s = arrow.Get()) {
+    s->gameObject().SetActive(trend != 0);
+    s->size = {arrowSize, arrowSize};
+    s->color = text->color;
+    s->transform().SetPosition({textX + textWidth / 2 + arrowGap + arrowSize / 2, centre.y, 0});
+    s->transform().SetRotation(Quat::AngleAxis(trend < 0 ? 180.0f : 0.0f, {0, 0, 1}));
+  }
+}
+
+void UnderAgeMessage::LateTick() {
+  const GameSDK* s = sdk.Get();
+  bool young = s && s->ageRange() < 8;
+  if (GameObject* o = ageLimit.Get()) o->SetActive(young);
+  if (GameObject* o = noTime.Get()) o->SetActive(!young);
+}
+
+}  // namespace cw
