@@ -223,6 +223,35 @@ void ScenarioRunner::AddEngineOps() {
 
   AddOp("focus", false, [this](const json& line) { backend_->next.focus = Bool(line, "focused"); });
 
+  AddOp("screen", false, [this](const json& line) {
+    if (line.contains("pixelsPerPoint")) {
+      double ppp = Number(line, "pixelsPerPoint");
+      if (!(ppp >= 0) || ppp > 16)
+        throw ScenarioError("field \"pixelsPerPoint\" must be between 0 and 16");
+      backend_->pixelsPerPoint = static_cast<float>(ppp);
+    }
+    if (auto it = line.find("safeArea"); it != line.end()) {
+      if (!it->is_array() || it->size() != 4)
+        throw ScenarioError("field \"safeArea\" must be [left, top, right, bottom] in pixels");
+      float v[4];
+      for (size_t i = 0; i < 4; ++i) {
+        if (!(*it)[i].is_number() || (*it)[i].get<double>() < 0)
+          throw ScenarioError("field \"safeArea\" must hold four numbers of at least 0");
+        v[i] = static_cast<float>((*it)[i].get<double>());
+      }
+      backend_->safeArea = Insets{.left = v[0], .right = v[2], .top = v[1], .bottom = v[3]};
+    }
+    if (line.contains("touch")) backend_->touchScreen = Bool(line, "touch");
+    // The screen is known before any frame runs, as a backend would tell it.
+    InputFrame now;
+    now.screenWidth = options_.width;
+    now.screenHeight = options_.height;
+    now.pixelsPerPoint = backend_->pixelsPerPoint;
+    now.safeArea = backend_->safeArea;
+    now.touchScreen = backend_->touchScreen;
+    engine_->input().Begin(now);
+  });
+
   AddOp("dump", true, [](const json&) {});  // handled in RunLine, which owns the output
 
   AddOp("screenshot", true, [this](const json& line) {

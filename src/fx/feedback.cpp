@@ -38,7 +38,12 @@ void Feedback::RowCleared(int row, int points) {
   if (rowFlashObj) engine().Instantiate(rowFlashObj, {kWellCentreX, y, 0});
   if (rowPointsObj && points > 0) {
     GameObject& text = engine().Instantiate(rowPointsObj, {kWellCentreX, y + 0.8f, 0});
-    if (auto* tm = text.GetComponent<TextMesh>()) tm->text = "+" + std::to_string(points);
+    if (auto* tm = text.GetComponent<TextMesh>()) {
+      tm->text = "+" + std::to_string(points);
+      tm->enabled = textsShown_;
+      std::erase_if(texts_, [](const Ref<TextMesh>& t) { return !t; });
+      texts_.push_back(tm);
+    }
   }
 }
 
@@ -46,6 +51,13 @@ void Feedback::Bombed(int which, bool emptiedWell) {
   Buzz(which == 2 ? kBombMs + 15 : kBombMs);
   if (which == 2 && emptiedWell && wellBlastObj)
     engine().Instantiate(wellBlastObj, {kWellCentreX, kWellCentreY, 0});
+}
+
+void Feedback::ShowTexts(bool shown) {
+  if (shown == textsShown_) return;
+  textsShown_ = shown;
+  for (const Ref<TextMesh>& t : texts_)
+    if (TextMesh* tm = t.Get()) tm->enabled = shown;
 }
 
 void Feedback::LateTick() {

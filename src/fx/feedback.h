@@ -5,6 +5,8 @@
 // pieces and the bombs find it there. It changes nothing of the game's state.
 #pragma once
 
+#include <vector>
+
 #include "platform/engine.h"
 #include "platform/render.h"
 
@@ -32,10 +34,14 @@ class Feedback : public Component {
 
   // Sends the strongest vibration asked for in this frame, once.
   void LateTick() override;
+  // Shows or hides the rising points (hidden while a panel covers the board).
+  void ShowTexts(bool shown);
 
  private:
   void Buzz(int milliseconds);
   int pendingMs_ = 0;
+  bool textsShown_ = true;
+  std::vector<Ref<TextMesh>> texts_;
 };
 
 // Rises and fades out on real time, then removes its object: the points of a cleared row.

@@ -59,7 +59,8 @@ void GhostPiece::LateTick() {
     if (!shown) continue;
     auto [c, r] = cells_[i];
     s->transform().SetPosition({static_cast<float>(c), static_cast<float>(r), 0});
-    s->color = color.WithAlpha(alpha);
+    // Lighter than the piece, so that dark colours still show on the dark well.
+    s->color = Lerp(color, Color{1, 1, 1, 1}, 0.35f).WithAlpha(alpha);
   }
 }
 

@@ -204,10 +204,10 @@ void BuildGameScene(Engine& e) {
   card.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 0.35f, 0};
   AddSprite(card, Sprite::RoundRect, {3.6f, 2.6f}, Color{1, 1, 1, 0.07f}, theme::kOrderWell, 0.45f);
   GameObject& caption = e.Create("NextCaption");
-  caption.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 2.1f, 0};
+  caption.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 2.2f, 0};
   auto& ct = caption.AddComponent<TextMesh>();
   ct.text = "NEXT";
-  ct.size = 0.6f;
+  ct.size = 0.9f;
   ct.color = theme::kTextDim;
   ct.sortingOrder = theme::kOrderWorldText;
 

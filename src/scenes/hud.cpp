@@ -310,6 +310,9 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
           .Build(e, "PausePanel", panels);
   paused.SetActive(false);
   gm.gamePauseObj = &paused;
+  auto& guard = canvas.AddComponent<ResumeGuard>();
+  guard.resume = e.FindButton("Resume", false);
+  guard.gameManager = &gm;
 
   // Settings: the switches, and a second step that asks before progress is reset.
   GameObject& settings = ui::MakeFill(e, "SettingsPanel", panels);
@@ -338,7 +341,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   GameObject& confirmCard =
       ui::CardLayout(width)
           .Title("Reset progress?")
-          .Paragraph("Your level goes back to 1 and your bombs to 5 and 3. This cannot be undone.")
+          .Paragraph("Your level goes back to 1 and your bombs to 5 and 3. There is no undo.")
           .AddButton("CancelReset", "Keep my progress", kPrimary,
                      confirmCall(&ResetConfirm::Cancel), /*submit=*/true, /*cancel=*/true)
           .AddButton("ConfirmReset", "Reset", kDanger, confirmCall(&ResetConfirm::Confirm))
@@ -366,14 +369,14 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
           .Title("How to play")
           .Alternatives(
               {{"TouchHelp",
-                {"Swipe left or right to slide the piece, down to drop it fast.", "",
-                 "Tap to turn the hub a quarter turn: the next well comes under the piece.", "",
-                 rest}},
+                "Swipe left or right to slide the piece, down to drop it fast.\n\nTap to turn "
+                "the hub a quarter turn: the next well comes under the piece.\n\n" +
+                    rest},
                {"DesktopHelp",
-                {"Left and Right, or a drag, slide the piece; Down or Space drops it fast.", "",
-                 "Q, Up, a right-click or a click on the hub turns the hub a quarter turn: the "
-                 "next well comes under the piece.",
-                 "", rest}}})
+                "Left and Right, or a drag, slide the piece; Down or Space drops it fast.\n\nQ, "
+                "Up, a right-click or a click on the hub turns it a quarter turn: the next well "
+                "comes under the piece.\n\n" +
+                    rest + "\n\nEscape pauses; Enter or Space presses a panel's main button."}})
           .AddButton("Read", "Let's play", kPrimary, call(&GameManager::OnButtonRead),
                      /*submit=*/true),
       &card);
@@ -387,25 +390,17 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
       e, "Instructions2", screen,
       ui::CardLayout(width)
           .Title("How to score")
-          .Paragraph("A row is worth 10 \u00D7 its well's multiplier \u00D7 the combo.")
-          .Paragraph("")
-          .Paragraph("Clearing in one well lowers its multiplier and raises the other three: "
-                     "green with an arrow up pays more, red with an arrow down less.")
-          .Paragraph("")
-          .Paragraph("Every row in a row raises the combo, up to 5X; a piece that clears "
-                     "nothing resets it.")
-          .Paragraph("")
-          .Paragraph("Bombs: one removes the falling piece, the other empties the active well.")
+          .Paragraph(
+              "A row is worth 10 \u00D7 its well's multiplier \u00D7 the combo.\n\nClearing in "
+              "one well lowers its multiplier and raises the other three: green with an arrow up "
+              "pays more, red with an arrow down less.\n\nEvery row in a row raises the combo, "
+              "up to 5X; a piece that clears nothing resets it.\n\nBombs: one removes the "
+              "falling piece, the other empties the active well.")
           .AddButton("Read2", "Got it", kPrimary, call(&GameManager::OnButtonRead2),
                      /*submit=*/true),
       &card);
   intro2.SetActive(false);
   gm.shuoMingShuObj2 = &intro2;
-
-  // Praise and the banner never show through or beside a panel.
-  auto& hidden = canvas.AddComponent<HiddenUnderPanels>();
-  hidden.panels = {&backdrop, &intro, &intro2};
-  hidden.texts = transient;
 
   // A buzz and a flash when something happens on the board.
   GameObject& feedbackObj = e.Create("Feedback");
@@ -413,6 +408,12 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   feedback.rowFlashObj = RowFlashTemplate();
   feedback.rowPointsObj = RowPointsTemplate();
   feedback.wellBlastObj = WellBlastTemplate();
+
+  // Praise, the banner and rising points never show through or beside a panel.
+  auto& hidden = canvas.AddComponent<HiddenUnderPanels>();
+  hidden.panels = {&backdrop, &intro, &intro2};
+  hidden.texts = transient;
+  hidden.feedback = &feedback;
 }
 
 }  // namespace cw

@@ -53,7 +53,15 @@ void CameraFit::Tick() {
 
 void HudLayout::Tick() {
   ScreenLayout l = LayoutScreen(engine());
-  if (UIRect* c = column.Get()) c->maxSize = {l.wide ? 0.0f : 1080.0f, 0};
+  // Beside a large board the HUD grows with the room it has, up to half as large again.
+  float k = l.wide ? std::clamp(l.side / 620, 1.0f, 1.5f) : 1.0f;
+  Vec2 safe{l.canvas.x - l.safe.left - l.safe.right, l.canvas.y - l.safe.top - l.safe.bottom};
+  if (UIRect* c = column.Get()) {
+    c->maxSize = {l.wide ? 0.0f : 1080.0f, 0};
+    c->size = {safe.x / k - safe.x, safe.y / k - safe.y};
+    c->transform().localScale = {k, k, 1};
+  }
+  l.side /= k;
   auto place = [](GameObject* o, Vec2 anchor, Vec2 at, float width) {
     if (!o) return;
     auto* r = o->GetComponent<UIRect>();
@@ -68,7 +76,7 @@ void HudLayout::Tick() {
     place(track.Get(), {1, 1}, {-60 - width / 2, -210}, width);
     place(combo.Get(), {1, 1}, {-60 - width / 2, -330}, 0);
   } else {
-    float columnWidth = std::min(1080.0f, l.canvas.x - l.safe.left - l.safe.right);
+    float columnWidth = std::min(1080.0f, safe.x);
     place(track.Get(), {0.5f, 1}, {0, -210}, std::max(200.0f, columnWidth - 120));
     place(combo.Get(), {0.5f, 1}, {0, -92}, 0);
   }

@@ -43,7 +43,8 @@ class CameraFit : public Component {
 };
 
 // Moves the HUD between the two layouts: on a wide screen the score bar and the combo go
-// under the points, beside the board, and the HUD spans the whole safe width.
+// under the points, beside the board, and the HUD spans the whole safe width, larger where
+// the room beside the board allows.
 class HudLayout : public Component {
  public:
   Ref<UIRect> column;     // the HUD's own rectangle (the safe area, at most 1080 wide on tall)

@@ -68,17 +68,19 @@ std::vector<Prefab> PieceTemplates() {
 Prefab ParticleBurstTemplate() {
   return Prefab{"ClearBurst", [](Engine& engine) -> GameObject& {
                   GameObject& o = engine.Create("ClearBurst");
+                  // Sparks in the block's colour (set when the block goes), flying out and
+                  // falling, with a soft glow of the same colour under them.
                   auto& ps = o.AddComponent<ParticleSystem>();
-                  ps.def = ParticleDef{.count = 16,
-                                       .lifetime = 0.6f,
-                                       .speedMin = 2.0f,
-                                       .speedMax = 6.5f,
-                                       .sizeStart = 0.38f,
-                                       .sizeEnd = 0.05f,
-                                       .gravity = 7,
+                  ps.def = ParticleDef{.count = 14,
+                                       .lifetime = 0.65f,
+                                       .speedMin = 2.5f,
+                                       .speedMax = 7.5f,
+                                       .sizeStart = 0.34f,
+                                       .sizeEnd = 0.06f,
+                                       .gravity = 9,
                                        .color = theme::kText,
                                        .endColor = theme::kText.WithAlpha(0),
-                                       .sprite = Sprite::SoftCircle,
+                                       .sprite = Sprite::Circle,
                                        .sortingOrder = theme::kOrderParticles};
                   return o;
                 }};

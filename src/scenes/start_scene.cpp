@@ -114,6 +114,10 @@ void BuildStartScene(Engine& e) {
                                   Color{1, 1, 1, 0.14f}, call(&GameSDK::OnLogoutButtonClick));
   sdk.logoutObj = &logout.gameObject();
 
+  auto& startLayout = canvas.AddComponent<StartLayout>();
+  startLayout.left = {&portal, &logo};
+  startLayout.right = {&start.gameObject(), &prompt, &indicator, &logout.gameObject()};
+
   // The under-age panel: what keeps the player out, by the age range the store gave.
   GameObject& panel = e.Create("No18Panel", &canvas.transform());
   ui::AddFill(panel);

@@ -16,7 +16,7 @@ GameObject& MakeStoreSheet(Engine& e, const std::string& account,
       .Title("Sign in")
       .Paragraph("Local store account")
       .Room("StoreSheetAccountRoom", 80)
-      .Gap(16)
+      .Gap(32)
       .AddButton(
           "StoreSignIn", "Sign in", theme::kAccent, [choose] { choose(true); }, /*submit=*/true)
       .AddButton(

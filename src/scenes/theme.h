@@ -44,9 +44,9 @@ inline constexpr float kTextTitle = 72;   // card titles
 // unit is never smaller than kMinUnitPoints points, so every control is at least 44 points
 // (CSS px) on any screen, also on a small phone or one held sideways.
 inline constexpr float kTarget = 140;
-inline constexpr float kMinUnitPoints = 44.0f / kTarget;
-inline constexpr float kCardMargin = 48;  // text keeps this far from a card's edges
-inline constexpr float kCardWidth = 880;
+inline constexpr float kMinUnitPoints = 44.5f / kTarget;  // a little over, for rounding
+inline constexpr float kCardMargin = 48;                  // text keeps this far from a card's edges
+inline constexpr float kCardWidth = 840;
 
 // World draw order.
 inline constexpr int kOrderWell = 0;

@@ -29,6 +29,7 @@ GameObject& MakeCanvas(Engine& e, const std::string& name, int order) {
   auto& c = o.AddComponent<Canvas>();
   c.sortingOrder = order;
   c.minUnitPoints = theme::kMinUnitPoints;
+  o.AddComponent<CardShapes>();
   return o;
 }
 
@@ -160,17 +161,16 @@ std::vector<std::string> WrapText(const std::string& text, float size, bool bold
 CardLayout::CardLayout(float width) : width_(width) {}
 
 CardLayout& CardLayout::Title(std::string text) {
-  items_.push_back(Item{.kind = Item::Kind::Title, .text = std::move(text)});
+  items_.push_back(
+      Item{.kind = Item::Kind::Title, .text = std::move(text), .height = kTitleHeight});
   return *this;
 }
 
 CardLayout& CardLayout::Paragraph(std::string text, float size, Color color) {
-  for (std::string& line : WrapText(text, size, false, width_ - 2 * theme::kCardMargin))
-    items_.push_back(Item{.kind = Item::Kind::Line,
-                          .text = std::move(line),
-                          .size = size,
-                          .height = LineHeight(size),
-                          .color = color == Color{} ? theme::kTextDim : color});
+  items_.push_back(Item{.kind = Item::Kind::Text,
+                        .text = std::move(text),
+                        .size = size,
+                        .color = color == Color{} ? theme::kTextDim : color});
   return *this;
 }
 
@@ -197,95 +197,217 @@ CardLayout& CardLayout::AddButton(std::string name, std::string label, Color fil
   return *this;
 }
 
-CardLayout& CardLayout::Alternatives(
-    std::vector<std::pair<std::string, std::vector<std::string>>> blocks, float size) {
-  Item item{.kind = Item::Kind::Alternatives, .size = size};
-  size_t most = 0;
-  for (auto& [name, paragraphs] : blocks) {
-    std::vector<std::string> lines;
-    for (const std::string& p : paragraphs)
-      for (std::string& l : WrapText(p, size, false, width_ - 2 * theme::kCardMargin))
-        lines.push_back(std::move(l));
-    most = std::max(most, lines.size());
-    item.blocks.emplace_back(name, std::move(lines));
-  }
-  item.height = LineHeight(size) * static_cast<float>(most);
-  items_.push_back(std::move(item));
+CardLayout& CardLayout::Alternatives(std::vector<std::pair<std::string, std::string>> texts,
+                                     float size) {
+  items_.push_back(Item{.kind = Item::Kind::Alternatives,
+                        .size = size,
+                        .color = theme::kTextDim,
+                        .texts = std::move(texts)});
   return *this;
 }
 
-float CardLayout::GapAfter(size_t i) const {
+float CardLayout::TextWidth(bool wide) const {
+  return wide ? kWideText : width_ - 2 * theme::kCardMargin;
+}
+
+float CardLayout::ItemHeight(const Item& it, bool wide) const {
+  auto lines = [&](const std::string& text) {
+    return LineHeight(it.size) *
+           static_cast<float>(WrapText(text, it.size, false, TextWidth(wide)).size());
+  };
+  switch (it.kind) {
+    case Item::Kind::Text:
+      return lines(it.text);
+    case Item::Kind::Alternatives: {
+      float most = 0;
+      for (const auto& [name, text] : it.texts) most = std::max(most, lines(text));
+      return most;
+    }
+    default:
+      return it.height;
+  }
+}
+
+float CardLayout::GapAfter(size_t i, bool wide) const {
+  // In the wide shape the buttons stand in a column of their own.
   const Item& it = items_[i];
-  const Item& next = items_[i + 1];
-  if (it.kind == Item::Kind::Button) return kItemGap;
-  bool text = it.kind == Item::Kind::Line || it.kind == Item::Kind::Alternatives;
-  bool nextText = next.kind == Item::Kind::Line || next.kind == Item::Kind::Alternatives;
-  return text && !nextText ? kTextGap : 0;
+  bool button = it.kind == Item::Kind::Button;
+  size_t next = i + 1;
+  while (wide && next < items_.size() && (items_[next].kind == Item::Kind::Button) != button)
+    ++next;
+  if (next >= items_.size()) return 0;
+  if (it.kind == Item::Kind::Title || button) return kItemGap;
+  auto isText = [](const Item& x) {
+    return x.kind == Item::Kind::Text || x.kind == Item::Kind::Alternatives;
+  };
+  return isText(it) && !isText(items_[next]) ? kTextGap : 0;
+}
+
+CardLayout::Shapes CardLayout::Measure() const {
+  // Tall: everything in one column from the top. Wide: the title and the text in a column on
+  // the left, the buttons in one on the right, side by side.
+  Shapes s;
+  float tall = kPadding, left = kPadding, right = 0;
+  std::vector<float> tallY(items_.size()), wideY(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const Item& it = items_[i];
+    float th = ItemHeight(it, false), wh = ItemHeight(it, true);
+    tallY[i] = tall + th / 2;
+    tall += th + GapAfter(i, false);
+    float& column = it.kind == Item::Kind::Button ? right : left;
+    wideY[i] = column + wh / 2;
+    column += wh + GapAfter(i, true);
+  }
+  tall += kPadding;
+  left += kPadding;
+  float buttons = std::min(kButtonWidth, width_ - 2 * theme::kCardMargin);
+  float leftWidth = kWideText + 2 * theme::kCardMargin;
+  s.tall = {width_, tall};
+  s.wide = {leftWidth + buttons + theme::kCardMargin, std::max(left, right + 2 * kPadding)};
+  float leftX = -s.wide.x / 2 + leftWidth / 2;
+  float rightX = s.wide.x / 2 - theme::kCardMargin - buttons / 2;
+  float rightTop = (s.wide.y - right) / 2;  // the buttons stand in the middle of their column
+  for (size_t i = 0; i < items_.size(); ++i) {
+    bool button = items_[i].kind == Item::Kind::Button;
+    s.tallAt.push_back({0, s.tall.y / 2 - tallY[i]});
+    s.wideAt.push_back(button ? Vec2{rightX, s.wide.y / 2 - rightTop - wideY[i]}
+                              : Vec2{leftX, s.wide.y / 2 - wideY[i]});
+  }
+  return s;
 }
 
 float CardLayout::height() const {
-  float h = 2 * kPadding;
-  for (size_t i = 0; i < items_.size(); ++i) {
-    const Item& it = items_[i];
-    h += it.kind == Item::Kind::Title ? kTitleHeight + kItemGap : it.height;
-    if (i + 1 < items_.size()) h += GapAfter(i);
-  }
-  return h;
+  return Measure().tall.y;
 }
 
 GameObject& CardLayout::Build(Engine& e, const std::string& name, Transform& parent) const {
-  std::string title;
-  for (const Item& it : items_)
-    if (it.kind == Item::Kind::Title) title = it.text;
-  float h = height();
-  GameObject& card = MakeCard(e, name, parent, {width_, h}, title);
+  Shapes shapes = Measure();
+  GameObject& card = MakeCard(e, name, parent, shapes.tall, "");
+  auto& shape = card.AddComponent<CardShape>();
+  shape.tallSize = shapes.tall;
+  shape.wideSize = shapes.wide;
+  for (Transform* c : card.transform().Children()) {
+    if (c->gameObject().name() == name + "Face")
+      shape.face = c->gameObject().GetComponent<UIRect>();
+    if (c->gameObject().name() == name + "Shadow")
+      shape.shadow = c->gameObject().GetComponent<UIRect>();
+  }
   Transform& ct = card.transform();
-  float inner = width_ - 2 * theme::kCardMargin;
-  float y = kPadding;  // below the card's top edge
+  auto place = [&](GameObject& o, size_t i) {
+    shape.places.push_back({&o.transform(), shapes.tallAt[i], shapes.wideAt[i]});
+  };
+  // The lines of a text, wrapped for each shape, each set under an object of its own.
+  auto addText = [&](Transform& holder, const Item& it, const std::string& text) {
+    for (bool wide : {false, true}) {
+      float width = TextWidth(wide);
+      std::vector<std::string> lines = WrapText(text, it.size, false, width);
+      float lh = LineHeight(it.size), h = lh * static_cast<float>(lines.size());
+      GameObject& group = MakeRect(e, name + (wide ? "WideText" : "TallText"), holder, {0.5f, 0.5f},
+                                   {0, 0}, {width, h});
+      (wide ? shape.wideOnly : shape.tallOnly).push_back(&group);
+      group.SetActive(!wide);
+      float y = h / 2 - lh / 2;
+      for (const std::string& line : lines) {
+        if (!line.empty())
+          MakeText(e, name + "Line", group.transform(), {0.5f, 0.5f}, {0, y}, {width, lh},
+                   TextDef{.text = line, .size = it.size, .color = it.color});
+        y -= lh;
+      }
+    }
+  };
   for (size_t i = 0; i < items_.size(); ++i) {
     const Item& it = items_[i];
+    Vec2 at = shapes.tallAt[i];
+    float inner = TextWidth(false);
     switch (it.kind) {
       case Item::Kind::Title:
-        y += kTitleHeight + kItemGap;
-        continue;
-      case Item::Kind::Line:
-        if (!it.text.empty())
-          MakeText(e, name + "Line", ct, {0.5f, 1}, {0, -y - it.height / 2}, {inner, it.height},
-                   TextDef{.text = it.text, .size = it.size, .color = it.color});
+        place(
+            MakeText(
+                e, name + "Title", ct, {0.5f, 0.5f}, at, {inner, kTitleHeight},
+                TextDef{
+                    .text = it.text, .size = theme::kTextTitle, .bold = true, .shrinkToFit = true})
+                .gameObject(),
+            i);
         break;
+      case Item::Kind::Text: {
+        GameObject& holder = MakeRect(e, name + "Text", ct, {0.5f, 0.5f}, at, {inner, 1});
+        place(holder, i);
+        addText(holder.transform(), it, it.text);
+        break;
+      }
       case Item::Kind::Gap:
         break;
       case Item::Kind::Room:
-        MakeRect(e, it.name, ct, {0.5f, 1}, {0, -y - it.height / 2}, {inner, it.height});
+        place(MakeRect(e, it.name, ct, {0.5f, 0.5f}, at, {inner, it.height}), i);
         break;
       case Item::Kind::Button: {
-        Button& b =
-            MakeButton(e, it.name, ct, {0, h / 2 - y - it.height / 2},
-                       {std::min(kButtonWidth, inner), it.height}, it.text, it.color, it.onClick);
+        Button& b = MakeButton(e, it.name, ct, at, {std::min(kButtonWidth, inner), it.height},
+                               it.text, it.color, it.onClick);
         b.submit = it.submit;
         b.cancel = it.cancel;
+        place(b.gameObject(), i);
         break;
       }
       case Item::Kind::Alternatives:
-        for (const auto& [blockName, lines] : it.blocks) {
-          GameObject& block =
-              MakeRect(e, blockName, ct, {0.5f, 1}, {0, -y - it.height / 2}, {inner, it.height});
-          float ly = 0;
-          float lh = LineHeight(it.size);
-          for (const std::string& line : lines) {
-            if (!line.empty())
-              MakeText(e, name + "Line", block.transform(), {0.5f, 1}, {0, -ly - lh / 2},
-                       {inner, lh},
-                       TextDef{.text = line, .size = it.size, .color = theme::kTextDim});
-            ly += lh;
-          }
+        for (const auto& [blockName, text] : it.texts) {
+          GameObject& block = MakeRect(e, blockName, ct, {0.5f, 0.5f}, at, {inner, 1});
+          place(block, i);
+          addText(block.transform(), it, text);
         }
         break;
     }
-    y += it.height;
-    if (i + 1 < items_.size()) y += GapAfter(i);
   }
   return card;
+}
+
+// ---- Card shapes ---------------------------------------------------------------------------
+
+void CardShape::Apply(bool wide) {
+  wide_ = wide;
+  applied_ = true;
+  Vec2 size = wide ? wideSize : tallSize;
+  if (auto* r = gameObject().GetComponent<UIRect>()) r->size = size;
+  if (UIRect* f = face.Get()) f->size = size;
+  if (UIRect* s = shadow.Get()) s->size = size + Vec2{90, 90};
+  for (const Place& p : places)
+    if (Transform* t = p.item.Get()) {
+      Vec2 at = wide ? p.wide : p.tall;
+      t->localPosition = {at.x, at.y, 0};
+    }
+  for (const Ref<GameObject>& o : tallOnly)
+    if (GameObject* g = o.Get()) g->SetActive(!wide);
+  for (const Ref<GameObject>& o : wideOnly)
+    if (GameObject* g = o.Get()) g->SetActive(wide);
+}
+
+bool CardShape::FitsTall(Vec2 area) const {
+  return tallSize.y + 2 * kScreenMargin <= area.y || wideSize.x + 2 * kScreenMargin > area.x;
+}
+
+void CardShapes::Start() {
+  // Every card on this canvas, shown or not.
+  std::vector<Transform*> stack{&transform()};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    if (auto* shape = t->gameObject().GetComponent<CardShape>()) cards_.push_back(shape);
+    for (Transform* c : t->Children()) stack.push_back(c);
+  }
+  LateTick();
+}
+
+void CardShapes::LateTick() {
+  const InputFrame& in = engine().input().frame();
+  const auto* canvas = gameObject().GetComponent<Canvas>();
+  float scale =
+      canvas ? canvas->ScaleFactor(in.screenWidth, in.screenHeight, in.pixelsPerPoint) : 1.0f;
+  Vec2 area{(static_cast<float>(in.screenWidth) - in.safeArea.left - in.safeArea.right) / scale,
+            (static_cast<float>(in.screenHeight) - in.safeArea.top - in.safeArea.bottom) / scale};
+  for (const Ref<CardShape>& c : cards_)
+    if (CardShape* shape = c.Get(); shape && !shape->held) {
+      bool wide = !shape->FitsTall(area);
+      if (wide != shape->wide() || !shape->applied()) shape->Apply(wide);
+    }
 }
 
 }  // namespace cw::ui

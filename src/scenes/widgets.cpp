@@ -1,5 +1,6 @@
 #include "scenes/widgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "save/level.h"
 #include "scenes/layout.h"
 #include "scenes/theme.h"
+#include "scenes/ui_kit.h"
 
 namespace cw {
 
@@ -21,26 +23,50 @@ void HiddenUnderPanels::LateTick() {
     if (const GameObject* o = p.Get(); o && o->activeInHierarchy()) covered = true;
   for (const Ref<Text>& t : texts)
     if (Text* text = t.Get()) text->enabled = !covered;
+  if (Feedback* f = feedback.Get()) f->ShowTexts(!covered);
 }
 
 void PanelPair::LateTick() {
   GameObject* a = first.Get();
   GameObject* b = second.Get();
   if (!a || !b) return;
-  auto size = [](const GameObject& o) {
-    const UIRect* r = o.GetComponent<UIRect>();
-    return r ? r->size : Vec2{};
-  };
-  Vec2 sa = size(*a), sb = size(*b);
-  bool both = a->activeSelf() && b->activeSelf();
+  auto* shapeA = a->GetComponent<ui::CardShape>();
+  auto* shapeB = b->GetComponent<ui::CardShape>();
+  bool both = a->activeSelf() && b->activeSelf() && shapeA && shapeB;
+  if (shapeA) shapeA->held = both;
+  if (shapeB) shapeB->held = both;
   Vec2 pa{}, pb{};
   if (both) {
-    // The panel area: the screen's safe area.
+    // The first arrangement that fits the safe area: side by side, one above the other, and
+    // the same with the cards' wide shapes.
     ScreenLayout l = LayoutScreen(engine());
     Vec2 area{l.canvas.x - l.safe.left - l.safe.right, l.canvas.y - l.safe.top - l.safe.bottom};
-    if (area.x >= sa.x + sb.x + 3 * gap) {
-      pa = {-(sb.x + gap) / 2, 0};
-      pb = {(sa.x + gap) / 2, 0};
+    const float m = 2 * ui::CardShape::kScreenMargin;
+    struct Option {
+      bool wide, sideBySide;
+    };
+    const Option options[] = {{false, true}, {false, false}, {true, false}, {true, true}};
+    Option chosen = options[2];
+    for (const Option& o : options) {
+      Vec2 sa = o.wide ? shapeA->wideSize : shapeA->tallSize;
+      Vec2 sb = o.wide ? shapeB->wideSize : shapeB->tallSize;
+      bool fits = o.sideBySide
+                      ? sa.x + sb.x + gap + m <= area.x && std::max(sa.y, sb.y) + m <= area.y
+                      : sa.y + sb.y + gap + m <= area.y && std::max(sa.x, sb.x) + m <= area.x;
+      if (fits) {
+        chosen = o;
+        break;
+      }
+    }
+    if (shapeA->wide() != chosen.wide || !shapeA->applied()) shapeA->Apply(chosen.wide);
+    if (shapeB->wide() != chosen.wide || !shapeB->applied()) shapeB->Apply(chosen.wide);
+    Vec2 sa = chosen.wide ? shapeA->wideSize : shapeA->tallSize;
+    Vec2 sb = chosen.wide ? shapeB->wideSize : shapeB->tallSize;
+    if (chosen.sideBySide) {
+      // Side by side, their tops in line.
+      float top = std::max(sa.y, sb.y) / 2;
+      pa = {-(sb.x + gap) / 2, top - sa.y / 2};
+      pb = {(sa.x + gap) / 2, top - sb.y / 2};
     } else {
       pa = {0, (sb.y + gap) / 2};
       pb = {0, -(sa.y + gap) / 2};
@@ -90,6 +116,11 @@ void ResetConfirm::LateTick() {
   if (asking() && !(p && p->activeInHierarchy())) Show(false);
 }
 
+void ResumeGuard::LateTick() {
+  if (Button* b = resume.Get())
+    if (const GameManager* gm = gameManager.Get()) b->interactable = gm->gamePause;
+}
+
 void VibrationLabel::Tick() {
   if (auto* t = gameObject().GetComponent<Text>())
     t->text = Feedback::VibrationOn(engine()) ? "Vibration: On" : "Vibration: Off";
@@ -126,6 +157,32 @@ void WellBadge::LateTick() {
     s->color = text->color;
     s->transform().SetPosition({textX + textWidth / 2 + arrowGap + arrowSize / 2, centre.y, 0});
     s->transform().SetRotation(Quat::AngleAxis(trend < 0 ? 180.0f : 0.0f, {0, 0, 1}));
+  }
+}
+
+void StartLayout::Start() {
+  for (auto* group : {&left, &right})
+    for (const Ref<GameObject>& o : *group)
+      tall_.push_back(o ? o->transform().localPosition : Vec3{});
+}
+
+void StartLayout::LateTick() {
+  ScreenLayout l = LayoutScreen(engine());
+  Vec2 safe{l.canvas.x - l.safe.left - l.safe.right, l.canvas.y - l.safe.top - l.safe.bottom};
+  bool wide = safe.x >= 1.3f * safe.y;
+  // Wide: each column centred on its half, keeping the built spacing within the column.
+  size_t k = 0;
+  for (int side = 0; side < 2; ++side) {
+    const auto& group = side == 0 ? left : right;
+    if (group.empty()) continue;
+    float top = tall_[k].y, bottom = tall_[k + group.size() - 1].y;
+    float shift = -(top + bottom) / 2;
+    for (const Ref<GameObject>& o : group) {
+      Vec3 at = tall_[k++];
+      if (GameObject* g = o.Get())
+        g->transform().localPosition =
+            wide ? Vec3{(side == 0 ? -0.25f : 0.25f) * safe.x, at.y + shift, 0} : at;
+    }
   }
 }
 

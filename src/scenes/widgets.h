@@ -14,6 +14,7 @@ namespace cw {
 
 class GameManager;
 class GameSDK;
+class Feedback;
 
 // Praise and banners stay out of sight while a panel is shown, so that nothing shows through
 // or beside a card; they go on (and end) as ever, only their drawing is off.
@@ -21,6 +22,7 @@ class HiddenUnderPanels : public Component {
  public:
   std::vector<Ref<GameObject>> panels;  // shown panels hide the texts
   std::vector<Ref<Text>> texts;
+  Ref<Feedback> feedback;  // its rising points, too
   void LateTick() override;
 };
 
@@ -30,7 +32,7 @@ class HiddenUnderPanels : public Component {
 class PanelPair : public Component {
  public:
   Ref<GameObject> first, second;  // the card shown first (above or left), the other
-  float gap = 40;                 // canvas units between the two cards
+  float gap = 24;                 // canvas units between the two cards
   void LateTick() override;
 };
 
@@ -60,6 +62,15 @@ class ResetConfirm : public Component {
   void Show(bool asking);
 };
 
+// Resume answers only while the game is paused: while the pause panel shrinks away, a second
+// press of Space goes to the game (a drop) instead of resuming again.
+class ResumeGuard : public Component {
+ public:
+  Ref<Button> resume;
+  Ref<GameManager> gameManager;
+  void LateTick() override;
+};
+
 // "Vibration: On" or "Vibration: Off" from the preferences.
 class VibrationLabel : public Component {
  public:
@@ -78,6 +89,18 @@ class WellBadge : public Component {
   void LateTick() override;
   // The value the label shows (1 when it shows none).
   float value() const;
+};
+
+// The start scene on a wide screen: the emblem and the logo on the left, the Play control and
+// the account on the right; upright, all in one column as built.
+class StartLayout : public Component {
+ public:
+  std::vector<Ref<GameObject>> left, right;  // in their order from the top
+  void Start() override;
+  void LateTick() override;
+
+ private:
+  std::vector<Vec3> tall_;  // the built places, left then right
 };
 
 // The under-age panel says what keeps the player out: the age limit for a player under 8,
