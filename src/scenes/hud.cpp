@@ -274,26 +274,35 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   Transform& panels = area.transform();
   const float width = theme::kCardWidth;
 
-  GameObject& over = ui::CardLayout(width)
-                         .Title("Game Over")
-                         .Paragraph("A block stood above the dashed line. Try this level again?")
-                         .Room("GameOverSummary", 150)
-                         .AddButton("Restart", "Try again", kPrimary, call(&GameManager::ReStart),
-                                    /*submit=*/true)
-                         .AddButton("Exit", "Title screen", kSecondary, call(&GameManager::Exit))
-                         .Build(e, "GameOverPanel", panels);
-  over.SetActive(false);
+  // The two end cards: a word, room for a summary of the game, play again or leave.
+  struct End {
+    const char* name;
+    const char* title;
+    const char* text;
+    const char* summary;
+    const char* again;
+    const char* againLabel;
+    const char* exit;
+  };
+  auto endCard = [&](const End& end) -> GameObject& {
+    GameObject& card =
+        ui::CardLayout(width)
+            .Title(end.title)
+            .Paragraph(end.text)
+            .Room(end.summary, 150)
+            .AddButton(end.again, end.againLabel, kPrimary, call(&GameManager::ReStart),
+                       /*submit=*/true)
+            .AddButton(end.exit, "Title screen", kSecondary, call(&GameManager::Exit))
+            .Build(e, end.name, panels);
+    card.SetActive(false);
+    return card;
+  };
+  GameObject& over = endCard({"GameOverPanel", "Game Over",
+                              "A block stood above the dashed line. Try this level again?",
+                              "GameOverSummary", "Restart", "Try again", "Exit"});
   gm.gameOverObj = &over;
-
-  GameObject& win = ui::CardLayout(width)
-                        .Title("Level cleared!")
-                        .Paragraph("Well played. The next level awaits.")
-                        .Room("WinSummary", 150)
-                        .AddButton("Restart2", "Next level", kPrimary, call(&GameManager::ReStart),
-                                   /*submit=*/true)
-                        .AddButton("Exit2", "Title screen", kSecondary, call(&GameManager::Exit))
-                        .Build(e, "WinPanel", panels);
-  win.SetActive(false);
+  GameObject& win = endCard({"WinPanel", "Level cleared!", "Well played. The next level awaits.",
+                             "WinSummary", "Restart2", "Next level", "Exit2"});
   gm.gameWinObj = &win;
   // One lock may win the level and lose the game: both cards then stand apart.
   auto& pair = canvas.AddComponent<PanelPair>();

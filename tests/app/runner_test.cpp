@@ -109,8 +109,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"UnknownPhase", R"({"op":"touch","phase":"hover","x":1,"y":1})", "unknown phase"},
         BadScript{"UnknownButton", R"({"op":"click","button":"Nope"})", "no button named"},
         BadScript{"FocusNotBool", R"({"op":"focus","focused":1})", "true or false"},
-        BadScript{"BadScene", R"({"op":"load","scene":7})", "0 or 1"}),
+        BadScript{"BadScene", R"({"op":"load","scene":7})", "0 or 1"},
+        BadScript{"UnknownMouseButton",
+                  R"({"op":"mouse","action":"down","x":1,"y":1,"button":"middle"})",
+                  "unknown button \"middle\""},
+        BadScript{"SafeAreaNotFourNumbers", R"({"op":"screen","safeArea":[1,2,3]})",
+                  "[left, top, right, bottom]"},
+        BadScript{"NegativeSafeArea", R"({"op":"screen","safeArea":[0,-1,0,0]})", "at least 0"},
+        BadScript{"PointsOutOfRange", R"({"op":"screen","pixelsPerPoint":-2})", "between 0"}),
     [](const ::testing::TestParamInfo<BadScript>& p) { return std::string(p.param.name); });
+
+TEST(RunnerTest, TheRightButtonAndEnterReachTheGame) {
+  // Level 1's instructions: Enter presses Let's play; then a right-click turns the hub.
+  auto r = RunScenario(R"({"op":"progress","levelNum":1}
+{"op":"step","frames":30}
+{"op":"key","key":"Enter"}
+{"op":"step","frames":2}
+{"op":"mouse","action":"down","button":"right","x":540,"y":1500}
+{"op":"step"}
+{"op":"dump"}
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_EQ(r.dumps[0]["panels"]["instructions"], false);
+  EXPECT_EQ(r.dumps[0]["spawner"]["plane"], 3);
+}
 
 TEST(RunnerTest, UnreadableFileGivesStatusTwoWithItsName) {
   std::ostringstream out, err;
