@@ -39,7 +39,8 @@ void Feedback::RowCleared(int row, int points) {
   if (rowPointsObj && points > 0) {
     GameObject& text = engine().Instantiate(rowPointsObj, {kWellCentreX, y + 0.8f, 0});
     if (auto* tm = text.GetComponent<TextMesh>()) {
-      tm->text = "+" + std::to_string(points);
+      tm->text = "+";
+      tm->text += std::to_string(points);
       tm->enabled = textsShown_;
       std::erase_if(texts_, [](const Ref<TextMesh>& t) { return !t; });
       texts_.push_back(tm);

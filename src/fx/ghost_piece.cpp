@@ -1,6 +1,7 @@
 #include "fx/ghost_piece.h"
 
 #include "core/tetris_block.h"
+#include "fx/line_parent.h"
 #include "spawn/spawn_tetromino.h"
 
 namespace cw {
@@ -23,12 +24,16 @@ bool Free(const TetrisBlock::Grid& grid, const std::vector<std::pair<int, int>>&
 
 void GhostPiece::LateTick() {
   cells_.clear();
+  // The falling piece: the owner of the guide lines' start points (emptied by its lock).
   TetrisBlock* piece = nullptr;
-  for (GameObject* o : engine().FindWithTag("Block"))
-    if (auto* tb = o->GetComponent<TetrisBlock>(); tb && tb->enabled) {
-      piece = tb;
-      break;
-    }
+  if (const LineParent* l = lines.Get())
+    for (const Ref<Transform>& point : l->startPoints)
+      if (const Transform* block = point.Get(); block && block->Parent())
+        if (auto* tb = block->Parent()->gameObject().GetComponent<TetrisBlock>();
+            tb && tb->enabled && !tb->gameObject().destroyPending()) {
+          piece = tb;
+          break;
+        }
   Color color{1, 1, 1, 1};
   if (piece && spawner) {
     // Where the piece's blocks stand at its target (its seen height glides after it).

@@ -13,10 +13,12 @@
 namespace cw {
 
 class SpawnTetromino;
+class LineParent;
 
 class GhostPiece : public Component {
  public:
   Ref<SpawnTetromino> spawner;  // its plane names the active well
+  Ref<LineParent> lines;        // its start points are the falling piece's blocks
   Prefab cellObj;               // one ghost cell: an object with a SpriteRenderer
   float alpha = 0.5f;           // of the piece's colour
 

@@ -21,7 +21,7 @@ constexpr Placement kPlacements[] = {
     {Sprite::SoftCircle, 68, 100, 64, 64, 0}, {Sprite::Ring, 136, 100, 64, 64, 0},
     {Sprite::GradientV, 204, 100, 8, 64, 0},  {Sprite::Solid, 216, 100, 8, 8, 0},
     {Sprite::GlowFrame, 0, 168, 64, 64, 31},  {Sprite::GhostBlock, 68, 168, 64, 64, 0},
-    {Sprite::Triangle, 136, 168, 48, 48, 0},
+    {Sprite::Triangle, 136, 168, 48, 48, 0},  {Sprite::Dashes, 0, 236, 176, 8, 0},
 };
 
 // Signed distance from p to a rounded box of half size (hx, hy) and corner radius r.
@@ -178,6 +178,14 @@ AtlasImage MakeAtlas() {
             float side = ((py - top) / slope - std::fabs(px - w * 0.5f)) * slope /
                          std::sqrt(1 + slope * slope);
             c.Put(p.x + x, p.y + y, 1, Coverage(-std::min(base, side)));
+          }
+        break;
+      case Sprite::Dashes:
+        for (int y = 0; y < p.h; ++y)
+          for (int x = 0; x < p.w; ++x) {
+            // Periods of 16 pixels: a dash of 8 centred in each, the gaps split at the ends.
+            int k = x % 16;
+            c.Put(p.x + x, p.y + y, 1, k >= 4 && k < 12 ? 1.0f : 0.0f);
           }
         break;
       case Sprite::GradientV:

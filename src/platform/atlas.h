@@ -22,6 +22,7 @@ enum class Sprite : uint8_t {
   GlowFrame,   // nine-sliced rounded outline with a soft glow on both sides
   GhostBlock,  // the outline of a block over a faint fill: where a piece would come to rest
   Triangle,    // a filled triangle pointing up (turn it for other directions)
+  Dashes,      // a row of eleven dashes with gaps as long, across the whole width
   Count
 };
 

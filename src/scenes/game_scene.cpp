@@ -105,13 +105,9 @@ Board BuildBoard(Engine& e) {
       AddSprite(l, Sprite::Solid, {5.0f, 0.03f}, Color{1, 1, 1, 0.045f}, theme::kOrderGrid);
     }
     // The game-over line above row 10, dashed, on every well: the test applies to all four.
-    constexpr int kDashes = 11;
-    for (int k = 0; k < kDashes; ++k) {
-      GameObject& dash = e.Create("GameOverDash", &well.transform());
-      float x = -2.5f + (static_cast<float>(k) + 0.5f) * 5.0f / kDashes;
-      dash.transform().localPosition = {x, 10.5f + 3, 0};
-      AddSprite(dash, Sprite::Solid, {0.23f, 0.05f}, Color{1, 1, 1, 0.34f}, theme::kOrderGuide);
-    }
+    GameObject& limit = e.Create("GameOverLine", &well.transform());
+    limit.transform().localPosition = {0, 10.5f + 3, 0};
+    AddSprite(limit, Sprite::Dashes, {5.0f, 0.05f}, Color{1, 1, 1, 0.34f}, theme::kOrderGuide);
   }
 
   // The multiplier of each well, on its well along its axis just outside the hub (placed each
@@ -216,6 +212,7 @@ void BuildGameScene(Engine& e) {
   GameObject& ghostObj = e.Create("Ghost");
   auto& ghost = ghostObj.AddComponent<GhostPiece>();
   ghost.spawner = &spawner;
+  ghost.lines = lineParentObj.GetComponent<LineParent>();
   ghost.cellObj = GhostCellTemplate();
 
   BuildHud(e, gm, level, spawner, save);

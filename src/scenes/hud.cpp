@@ -265,6 +265,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   hudLayout.column = column.GetComponent<UIRect>();
   hudLayout.track = &track;
   hudLayout.combo = &comboGroup;
+  hudLayout.numbers = {{&gm.levelText->gameObject(), numberLeft},
+                       {&gm.levelNextText->gameObject(), nextLeft}};
 
   // ---- Panels ---------------------------------------------------------------------------
   GameObject& backdrop = ui::MakeBackdrop(e, "Backdrop", screen);

@@ -40,6 +40,11 @@ ScreenLayout LayoutScreen(const Engine& engine) {
   return LayoutScreen(in.screenWidth, in.screenHeight, in.pixelsPerPoint, in.safeArea);
 }
 
+ScreenKey ScreenKey::Of(const Engine& engine) {
+  const InputFrame& in = engine.input().frame();
+  return ScreenKey{in.screenWidth, in.screenHeight, in.pixelsPerPoint, in.safeArea};
+}
+
 float CameraFit::FitOrthographicSize(int screenWidth, int screenHeight) {
   return static_cast<float>(screenHeight) /
          (2 * LayoutScreen(screenWidth, screenHeight, 0, Insets{}).cell);
@@ -52,6 +57,9 @@ void CameraFit::Tick() {
 }
 
 void HudLayout::Tick() {
+  ScreenKey key = ScreenKey::Of(engine());
+  if (key == laidOut_) return;
+  laidOut_ = key;
   ScreenLayout l = LayoutScreen(engine());
   // Beside a large board the HUD grows with the room it has, up to half as large again.
   float k = l.wide ? std::clamp(l.side / 620, 1.0f, 1.5f) : 1.0f;
@@ -70,13 +78,20 @@ void HudLayout::Tick() {
     if (width > 0) r->size.x = width;
     o->transform().localPosition = {at.x, at.y, 0};
   };
+  float columnWidth = l.wide ? safe.x / k : std::min(1080.0f, safe.x);
+  float numbersEnd =
+      l.wide ? std::min(l.side - 40, 700.0f) : std::min(440.0f, columnWidth / 2 - 105);
+  for (const Number& n : numbers)
+    if (GameObject* o = n.text.Get()) {
+      float width = std::max(60.0f, numbersEnd - n.left);
+      place(o, {0, 1}, {n.left + width / 2, o->transform().localPosition.y}, width);
+    }
   if (l.wide) {
     // Under the points, in the column beside the board.
     float width = std::clamp(l.side - 120, 200.0f, 560.0f);
     place(track.Get(), {1, 1}, {-60 - width / 2, -210}, width);
     place(combo.Get(), {1, 1}, {-60 - width / 2, -330}, 0);
   } else {
-    float columnWidth = std::min(1080.0f, safe.x);
     place(track.Get(), {0.5f, 1}, {0, -210}, std::max(200.0f, columnWidth - 120));
     place(combo.Get(), {0.5f, 1}, {0, -92}, 0);
   }

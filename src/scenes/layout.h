@@ -4,6 +4,8 @@
 // takes the whole height. Everything stays inside the screen's safe area.
 #pragma once
 
+#include <vector>
+
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -29,6 +31,16 @@ ScreenLayout LayoutScreen(int screenWidth, int screenHeight, float pixelsPerPoin
 // The layout for the engine's current screen.
 ScreenLayout LayoutScreen(const Engine& engine);
 
+// What a layout depends on: the screen's size, points and safe area. Layouts that only follow
+// the screen redo their work when it changes, not every frame.
+struct ScreenKey {
+  int width = 0, height = 0;
+  float pixelsPerPoint = -1;
+  Insets safeArea;
+  friend bool operator==(const ScreenKey&, const ScreenKey&) = default;
+  static ScreenKey Of(const Engine& engine);
+};
+
 // Sets the main camera's size each frame so that the cross (27 cells wide, 36 high) fills the
 // place the layout gives it, as large as it can be.
 class CameraFit : public Component {
@@ -50,7 +62,17 @@ class HudLayout : public Component {
   Ref<UIRect> column;     // the HUD's own rectangle (the safe area, at most 1080 wide on tall)
   Ref<GameObject> track;  // the score bar
   Ref<GameObject> combo;  // the combo caption and value
+  // The level numbers, from their left edges (canvas units from the HUD's left) to the combo,
+  // or further beside a wide board: room for a long number before it shrinks.
+  struct Number {
+    Ref<GameObject> text;
+    float left = 0;
+  };
+  std::vector<Number> numbers;
   void Tick() override;
+
+ private:
+  ScreenKey laidOut_;
 };
 
 // Keeps a UI element over a point of the world (the praise over the active well). Its parent

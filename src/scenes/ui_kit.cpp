@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include "platform/text_metrics.h"
@@ -296,24 +297,42 @@ GameObject& CardLayout::Build(Engine& e, const std::string& name, Transform& par
   auto place = [&](GameObject& o, size_t i) {
     shape.places.push_back({&o.transform(), shapes.tallAt[i], shapes.wideAt[i]});
   };
-  // The lines of a text, wrapped for each shape, each set under an object of its own.
-  auto addText = [&](Transform& holder, const Item& it, const std::string& text) {
-    for (bool wide : {false, true}) {
-      float width = TextWidth(wide);
-      std::vector<std::string> lines = WrapText(text, it.size, false, width);
-      float lh = LineHeight(it.size), h = lh * static_cast<float>(lines.size());
-      GameObject& group = MakeRect(e, name + (wide ? "WideText" : "TallText"), holder, {0.5f, 0.5f},
-                                   {0, 0}, {width, h});
-      (wide ? shape.wideOnly : shape.tallOnly).push_back(&group);
-      group.SetActive(!wide);
-      float y = h / 2 - lh / 2;
-      for (const std::string& line : lines) {
-        if (!line.empty())
-          MakeText(e, name + "Line", group.transform(), {0.5f, 0.5f}, {0, y}, {width, lh},
-                   TextDef{.text = line, .size = it.size, .color = it.color});
-        y -= lh;
-      }
+  // The lines of a text, wrapped for a shape, under an object of their own. The wide shape's
+  // are made only when a screen first asks for it.
+  struct Wrap {
+    Ref<Transform> holder;
+    std::string text;
+    float size;
+    Color color;
+  };
+  auto wraps = std::make_shared<std::vector<Wrap>>();
+  auto addLines = [&e, name](Transform& holder, const Wrap& w, float width, bool wide,
+                             CardShape& into) {
+    std::vector<std::string> lines = WrapText(w.text, w.size, false, width);
+    float lh = LineHeight(w.size), h = lh * static_cast<float>(lines.size());
+    GameObject& group = MakeRect(e, name + (wide ? "WideText" : "TallText"), holder, {0.5f, 0.5f},
+                                 {0, 0}, {width, h});
+    (wide ? into.wideOnly : into.tallOnly).push_back(&group);
+    float y = h / 2 - lh / 2;
+    for (const std::string& line : lines) {
+      if (!line.empty())
+        MakeText(e, name + "Line", group.transform(), {0.5f, 0.5f}, {0, y}, {width, lh},
+                 TextDef{.text = line, .size = w.size, .color = w.color});
+      y -= lh;
     }
+  };
+  auto addText = [&](Transform& holder, const Item& it, const std::string& text) {
+    Wrap w{&holder, text, it.size, it.color};
+    addLines(holder, w, TextWidth(false), false, shape);
+    wraps->push_back(std::move(w));
+  };
+  Ref<CardShape> self = &shape;
+  float wideWidth = TextWidth(true);
+  shape.buildWide = [self, wraps, addLines, wideWidth] {
+    CardShape* s = self.Get();
+    if (!s) return;
+    for (const Wrap& w : *wraps)
+      if (Transform* holder = w.holder.Get()) addLines(*holder, w, wideWidth, true, *s);
   };
   for (size_t i = 0; i < items_.size(); ++i) {
     const Item& it = items_[i];
@@ -363,6 +382,11 @@ GameObject& CardLayout::Build(Engine& e, const std::string& name, Transform& par
 // ---- Card shapes ---------------------------------------------------------------------------
 
 void CardShape::Apply(bool wide) {
+  if (wide && buildWide) {
+    auto build = std::move(buildWide);
+    buildWide = nullptr;
+    build();
+  }
   wide_ = wide;
   applied_ = true;
   Vec2 size = wide ? wideSize : tallSize;

@@ -105,6 +105,7 @@ class CardShape : public Component {
   Ref<UIRect> face, shadow;
   std::vector<Place> places;
   std::vector<Ref<GameObject>> tallOnly, wideOnly;  // text wrapped for one shape
+  std::function<void()> buildWide;  // makes the wide shape's text the first time it is needed
   bool held = false;  // another component chooses the shape (two cards shown together)
 
   // Whether the tall shape fits an area (canvas units), or the wide one would not fit either.

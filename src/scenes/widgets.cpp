@@ -137,6 +137,11 @@ void WellBadge::LateTick() {
   TextMesh* text = label.Get();
   if (!h || !text) return;
   Quat q = h->Rotation();
+  if (q.x == placedAt_.x && q.y == placedAt_.y && q.z == placedAt_.z && q.w == placedAt_.w &&
+      text->text == placedText_)
+    return;  // neither turned nor rewritten since
+  placedAt_ = q;
+  placedText_ = text->text;
   float turned = 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265f + angle;
   float a = turned * 3.14159265f / 180.0f;
   Vec2 axis{-std::sin(a), std::cos(a)};  // the hub's up, turned onto this well
@@ -167,6 +172,9 @@ void StartLayout::Start() {
 }
 
 void StartLayout::LateTick() {
+  ScreenKey key = ScreenKey::Of(engine());
+  if (key == placedFor_) return;
+  placedFor_ = key;
   ScreenLayout l = LayoutScreen(engine());
   Vec2 safe{l.canvas.x - l.safe.left - l.safe.right, l.canvas.y - l.safe.top - l.safe.bottom};
   bool wide = safe.x >= 1.3f * safe.y;

@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "scenes/layout.h"
 
 namespace cw {
 
@@ -89,6 +90,10 @@ class WellBadge : public Component {
   void LateTick() override;
   // The value the label shows (1 when it shows none).
   float value() const;
+
+ private:
+  Quat placedAt_{0, 0, 0, 0};  // the hub's turn and the label's text when last placed
+  std::string placedText_;
 };
 
 // The start scene on a wide screen: the emblem and the logo on the left, the Play control and
@@ -101,6 +106,7 @@ class StartLayout : public Component {
 
  private:
   std::vector<Vec3> tall_;  // the built places, left then right
+  ScreenKey placedFor_;
 };
 
 // The under-age panel says what keeps the player out: the age limit for a player under 8,

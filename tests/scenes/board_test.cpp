@@ -135,15 +135,19 @@ TEST(GameOverLineTest, EveryWellShowsTheDashedLineAboveRow10) {
     SCOPED_TRACE(well);
     GameObject* w = g.engine().Find(well);
     ASSERT_NE(w, nullptr);
-    int dashes = 0;
+    int lines = 0;
     for (Transform* c : w->transform().Children())
-      if (c->gameObject().name() == "GameOverDash") {
-        ++dashes;
-        // Row 10's upper edge, in the well's own frame (its row r lies at r + 3).
+      if (c->gameObject().name() == "GameOverLine") {
+        ++lines;
+        // Row 10's upper edge, in the well's own frame (its row r lies at r + 3), across it.
         EXPECT_FLOAT_EQ(c->localPosition.y, 13.5f);
-        EXPECT_LT(std::fabs(c->localPosition.x), 2.5f);
+        EXPECT_FLOAT_EQ(c->localPosition.x, 0);
+        auto* s = c->gameObject().GetComponent<SpriteRenderer>();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->sprite, Sprite::Dashes);
+        EXPECT_FLOAT_EQ(s->size.x, 5);
       }
-    EXPECT_EQ(dashes, 11);
+    EXPECT_EQ(lines, 1);
   }
 }
 

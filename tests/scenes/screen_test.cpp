@@ -67,6 +67,12 @@ const std::vector<State>& States() {
   static const std::vector<State> states = {
       {"playing", kGameScene, 2, [](Game& g) { g.Step(40); }},
       {"playing with long numbers", kGameScene, 12345678, [](Game& g) { g.Step(40); }},
+      {"long numbers and a combo", kGameScene, 12345678,
+       [](Game& g) {
+         g.Step(2);
+         g.manager()->combo = 4;
+         g.Step(40);
+       }},
       {"instructions", kGameScene, 1, Settle},
       {"paused", kGameScene, 2,
        [](Game& g) {
@@ -295,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest, ::testing::ValuesIn(kScreens), tes
 TEST(TextSizeTest, NoTextIsSmallerThan12PointsOnA390PointWidePhone) {
   const Screen& s = kScreens[0];
   for (const State& state : States()) {
-    if (std::string(state.name) == "playing with long numbers") continue;  // those shrink
+    if (std::string(state.name).find("long numbers") != std::string::npos) continue;  // shrunk
     SCOPED_TRACE(state.name);
     auto g = Open(s, state);
     Shot shot = Look(*g, s);
