@@ -125,8 +125,8 @@ void BuildStartScene(Engine& e) {
   GameObject& area = ui::MakeFill(e, "No18Area", panel.transform(), /*safeArea=*/true);
   GameObject& ageCard =
       ui::CardLayout(theme::kCardWidth)
-          .Title("Not yet")
-          .Paragraph("The store's age rules keep players under 8 out of this game.")
+          .Title("Age limit")
+          .Paragraph("The store's age rules do not let players under 8 play this game.")
           .AddButton("CloseNo18", "OK", theme::kAccent, call(&GameSDK::CloseNo18Panel),
                      /*submit=*/true)
           .Build(e, "No18AgeCard", area.transform());

@@ -167,6 +167,12 @@ const Picture kPictures[] = {
 {"op":"step","frames":150}
 {"op":"screenshot","path":"SHOT"}
 )"},
+    {"under_eight", 0, R"({"op":"store","ageRange":0,"remainingTime":0}
+{"op":"step","frames":2}
+{"op":"click","button":"Start"}
+{"op":"step","frames":150}
+{"op":"screenshot","path":"SHOT"}
+)"},
 };
 
 std::string ReferencePath(const std::string& name) {
