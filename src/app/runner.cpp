@@ -159,13 +159,13 @@ void ScenarioRunner::AddEngineOps() {
 
   AddOp("key", false, [this](const json& line) {
     static const std::map<std::string, Key> keys = {
-        {"Q", Key::Q},   {"Escape", Key::Escape}, {"Left", Key::Left},  {"Right", Key::Right},
-        {"Up", Key::Up}, {"Down", Key::Down},     {"Space", Key::Space}};
+        {"Q", Key::Q},   {"Escape", Key::Escape}, {"Left", Key::Left},   {"Right", Key::Right},
+        {"Up", Key::Up}, {"Down", Key::Down},     {"Space", Key::Space}, {"Enter", Key::Enter}};
     std::string name = String(line, "key");
     auto it = keys.find(name);
     if (it == keys.end())
       throw ScenarioError("unknown key \"" + name +
-                          "\" (known: Q, Escape, Left, Right, Up, Down, Space)");
+                          "\" (known: Q, Escape, Left, Right, Up, Down, Space, Enter)");
     backend_->next.keysDown.push_back(it->second);
   });
 
@@ -194,7 +194,18 @@ void ScenarioRunner::AddEngineOps() {
 
   AddOp("mouse", false, [this](const json& line) {
     std::string action = String(line, "action");
+    std::string button = String(line, "button", "left");
     MouseState& m = backend_->next.mouse;
+    if (button == "right") {
+      // The secondary button only reports going down; the primary's state stays as queued.
+      if (action != "down" && action != "held" && action != "up")
+        throw ScenarioError("unknown action \"" + action + "\" (known: down, held, up)");
+      m.position = {static_cast<float>(Int(line, "x")), static_cast<float>(Int(line, "y"))};
+      if (action == "down") m.rightDown = true;
+      return;
+    }
+    if (button != "left")
+      throw ScenarioError("unknown button \"" + button + "\" (known: left, right)");
     m.position = {static_cast<float>(Int(line, "x")), static_cast<float>(Int(line, "y"))};
     if (action == "down") {
       m.down = m.held = true;
@@ -220,6 +231,35 @@ void ScenarioRunner::AddEngineOps() {
   });
 
   AddOp("focus", false, [this](const json& line) { backend_->next.focus = Bool(line, "focused"); });
+
+  AddOp("screen", false, [this](const json& line) {
+    if (line.contains("pixelsPerPoint")) {
+      double ppp = Number(line, "pixelsPerPoint");
+      if (!(ppp >= 0) || ppp > 16)
+        throw ScenarioError("field \"pixelsPerPoint\" must be between 0 and 16");
+      backend_->pixelsPerPoint = static_cast<float>(ppp);
+    }
+    if (auto it = line.find("safeArea"); it != line.end()) {
+      if (!it->is_array() || it->size() != 4)
+        throw ScenarioError("field \"safeArea\" must be [left, top, right, bottom] in pixels");
+      float v[4];
+      for (size_t i = 0; i < 4; ++i) {
+        if (!(*it)[i].is_number() || (*it)[i].get<double>() < 0)
+          throw ScenarioError("field \"safeArea\" must hold four numbers of at least 0");
+        v[i] = static_cast<float>((*it)[i].get<double>());
+      }
+      backend_->safeArea = Insets{.left = v[0], .right = v[2], .top = v[1], .bottom = v[3]};
+    }
+    if (line.contains("touch")) backend_->touchScreen = Bool(line, "touch");
+    // The screen is known before any frame runs, as a backend would tell it.
+    InputFrame now;
+    now.screenWidth = options_.width;
+    now.screenHeight = options_.height;
+    now.pixelsPerPoint = backend_->pixelsPerPoint;
+    now.safeArea = backend_->safeArea;
+    now.touchScreen = backend_->touchScreen;
+    engine_->input().Begin(now);
+  });
 
   AddOp("dump", true, [](const json&) {});  // handled in RunLine, which owns the output
 

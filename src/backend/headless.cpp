@@ -6,6 +6,9 @@ void HeadlessBackend::PollInput(InputFrame& frame) {
   frame = std::move(next);
   frame.screenWidth = width_;
   frame.screenHeight = height_;
+  frame.pixelsPerPoint = pixelsPerPoint;
+  frame.safeArea = safeArea;
+  frame.touchScreen = touchScreen;
   next = InputFrame{};
 }
 

@@ -14,6 +14,11 @@ class HeadlessBackend : public Backend {
 
   double frameSeconds = 1.0 / 60.0;  // real seconds of each frame
   InputFrame next;                   // input of the next frame (its screen size is set here)
+  // What the screen is like, given to every frame: pixels per point (0: unknown), the safe
+  // area's insets in pixels, and whether it is played by touch (false: mouse and keys).
+  float pixelsPerPoint = 0;
+  Insets safeArea;
+  bool touchScreen = true;
 
   double BeginFrame(const Time&) override { return frameSeconds; }
   void PollInput(InputFrame& frame) override;

@@ -41,6 +41,9 @@ std::optional<Key> KeyOf(SDL_Keycode code) {
       return Key::Down;
     case SDLK_SPACE:
       return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
     default:
       return std::nullopt;
   }
@@ -177,7 +180,12 @@ void SdlBackend::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      if (e.button.button == SDL_BUTTON_RIGHT && e.type == SDL_MOUSEBUTTONDOWN)
+        tracker_.RightMouseDown(WindowPointToPixel(static_cast<float>(e.button.x),
+                                                   static_cast<float>(e.button.y), windowW_,
+                                                   windowH_, outputW_, outputH_));
+      if (e.button.button != SDL_BUTTON_LEFT) break;
       mouse_ = WindowPointToPixel(static_cast<float>(e.button.x), static_cast<float>(e.button.y),
                                   windowW_, windowH_, outputW_, outputH_);
       if (e.type == SDL_MOUSEBUTTONDOWN) {
@@ -263,6 +271,7 @@ void SdlBackend::PollInput(InputFrame& frame) {
       liftedIds_.push_back(t.fingerId);
   frame.screenWidth = outputW_;
   frame.screenHeight = outputH_;
+  frame.touchScreen = false;  // a desktop window: mouse and keys
 }
 
 void SdlBackend::Present(const DrawList& list) {

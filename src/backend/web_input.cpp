@@ -30,6 +30,7 @@ std::optional<Key> KeyFromDom(std::string_view key, std::string_view code) {
   if (code == "ArrowUp" || key == "ArrowUp" || key == "Up") return Key::Up;
   if (code == "ArrowDown" || key == "ArrowDown" || key == "Down") return Key::Down;
   if (code == "Space" || key == " " || key == "Spacebar") return Key::Space;
+  if (code == "Enter" || code == "NumpadEnter" || key == "Enter") return Key::Enter;
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include "audio/sound_manager.h"
 #include "core/clear_effect.h"
 #include "flow/game_manager.h"
+#include "fx/feedback.h"
 #include "fx/line_parent.h"
 #include "save/level.h"
 #include "spawn/spawn_tetromino.h"
@@ -138,6 +139,7 @@ void TetrisBlock::Start() {
   if (lineParentObj) lineParent = lineParentObj->GetComponent<LineParent>();
   levelObj = e.Find("Level");
   if (levelObj) level = levelObj->GetComponent<Level>();
+  if (GameObject* f = e.Find("Feedback")) feedback = f->GetComponent<Feedback>();
   targetPosition = leftAndRightPosition = transform().Position();
   speed = 1 / fallTime;
   DrawLine();
@@ -219,6 +221,7 @@ void TetrisBlock::LockTetromino(int plane) {
   if (centerObj) transform().SetParent(&centerObj->transform(), true);
   gameObject().SetTag("Untagged");
   if (LineParent* lines = lineParent.Get()) lines->startPoints.clear();
+  if (Feedback* f = feedback.Get()) f->Locked();
   ChecckForLines(plane);
   IFGameOver(plane);
   if (!hasAddScored)
@@ -257,7 +260,10 @@ void TetrisBlock::ChecckForLines(int plane) {
     if (!HasLine(plane, i)) continue;
     DeleteLine(plane, i);
     RowDown(plane, i);
+    int before = gameManager ? gameManager->score : 0;
     AddScore(plane);
+    if (Feedback* f = feedback.Get())
+      f->RowCleared(i, gameManager ? gameManager->score - before : 0);
     PlaySound(SoundGlobal::XiaoChu, Volume(), 3);
   }
 }
@@ -440,7 +446,9 @@ void TetrisBlock::ShowGetScore(int score) {
 
 void TetrisBlock::ReadInput() {
   const Input& in = engine().input();
-  if (in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up)) ToSpin();
+  // The mouse's turn (a right-click, a click on the hub) counts as Q.
+  bool mouseTurn = spawnTetromino && spawnTetromino->mouseTurn();
+  if (in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up) || mouseTurn) ToSpin();
   // Desktop keys: the arrows move and drop, Space drops too.
   if (in.GetKeyDown(Key::Left)) ToLeft();
   if (in.GetKeyDown(Key::Right)) ToRight();

@@ -19,6 +19,7 @@ class SpawnTetromino;
 class GameManager;
 class Level;
 class LineParent;
+class Feedback;
 
 // Plane numbers of the four wells.
 enum Plane : int { kPlaneE = 1, kPlaneS = 2, kPlaneW = 3, kPlaneN = 4 };
@@ -50,6 +51,7 @@ class TetrisBlock : public Component {
   Prefab blockLightObj;      // the clear effect: light flash
   Ref<GameObject> lineParentObj;
   Ref<LineParent> lineParent;
+  Ref<Feedback> feedback;  // found at start on "Feedback": a buzz and a flash on locks and clears
 
   void Start() override;  // finds its partners, takes its place, registers its guide lines
   void Tick() override;   // input, then the timer part

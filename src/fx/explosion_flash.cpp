@@ -8,7 +8,7 @@ void ExplosionFlash::Start() {
 }
 
 void ExplosionFlash::Tick() {
-  age_ += engine().time().deltaTime();
+  age_ += realTime ? engine().time().unscaledDeltaTime() : engine().time().deltaTime();
   float t = seconds > 0 ? Clamp01(age_ / seconds) : 1;
   float e = Evaluate(Ease::OutCubic, t);
   transform().localScale = startScale_ * (1 + (growth - 1) * e);

@@ -20,7 +20,8 @@ constexpr Placement kPlacements[] = {
     {Sprite::Shadow, 168, 0, 64, 64, 31},     {Sprite::Circle, 0, 100, 64, 64, 0},
     {Sprite::SoftCircle, 68, 100, 64, 64, 0}, {Sprite::Ring, 136, 100, 64, 64, 0},
     {Sprite::GradientV, 204, 100, 8, 64, 0},  {Sprite::Solid, 216, 100, 8, 8, 0},
-    {Sprite::GlowFrame, 0, 168, 64, 64, 31},
+    {Sprite::GlowFrame, 0, 168, 64, 64, 31},  {Sprite::GhostBlock, 68, 168, 64, 64, 0},
+    {Sprite::Triangle, 136, 168, 48, 48, 0},  {Sprite::Dashes, 0, 236, 176, 8, 0},
 };
 
 // Signed distance from p to a rounded box of half size (hx, hy) and corner radius r.
@@ -153,6 +154,38 @@ AtlasImage MakeAtlas() {
             float core = Coverage(d - 1.5f);
             float glow = std::exp(-(d * d) / (2 * 4.5f * 4.5f)) * 0.55f;
             c.Put(p.x + x, p.y + y, 1, std::max(core, glow));
+          }
+        break;
+      case Sprite::GhostBlock:
+        for (int y = 0; y < p.h; ++y)
+          for (int x = 0; x < p.w; ++x) {
+            float px = x + 0.5f - p.w * 0.5f, py = y + 0.5f - p.h * 0.5f;
+            // As large as a block, a clear outline and a faint fill, with no bevel or gloss.
+            float d = RoundBoxDistance(px, py, p.w * 0.5f - 3, p.h * 0.5f - 3, p.w * 0.16f);
+            float ring = Coverage(std::fabs(d + 2.5f) - 2.5f);
+            float fill = Coverage(d) * 0.16f;
+            c.Put(p.x + x, p.y + y, 1, std::max(ring, fill));
+          }
+        break;
+      case Sprite::Triangle:
+        for (int y = 0; y < p.h; ++y)
+          for (int x = 0; x < p.w; ++x) {
+            // Apex at the top centre, base along the bottom: the distance to the nearest edge.
+            float px = x + 0.5f, py = y + 0.5f, w = static_cast<float>(p.w);
+            float h = static_cast<float>(p.h), top = 4, bottom = h - 6, half = w * 0.5f - 4;
+            float base = bottom - py;
+            float slope = (bottom - top) / half;
+            float side = ((py - top) / slope - std::fabs(px - w * 0.5f)) * slope /
+                         std::sqrt(1 + slope * slope);
+            c.Put(p.x + x, p.y + y, 1, Coverage(-std::min(base, side)));
+          }
+        break;
+      case Sprite::Dashes:
+        for (int y = 0; y < p.h; ++y)
+          for (int x = 0; x < p.w; ++x) {
+            // Periods of 16 pixels: a dash of 8 centred in each, the gaps split at the ends.
+            int k = x % 16;
+            c.Put(p.x + x, p.y + y, 1, k >= 4 && k < 12 ? 1.0f : 0.0f);
           }
         break;
       case Sprite::GradientV:

@@ -20,6 +20,9 @@ enum class Sprite : uint8_t {
   Ring,        // a thin circle outline
   GradientV,   // white at the top to transparent at the bottom
   GlowFrame,   // nine-sliced rounded outline with a soft glow on both sides
+  GhostBlock,  // the outline of a block over a faint fill: where a piece would come to rest
+  Triangle,    // a filled triangle pointing up (turn it for other directions)
+  Dashes,      // a row of eleven dashes with gaps as long, across the whole width
   Count
 };
 

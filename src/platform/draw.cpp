@@ -145,16 +145,20 @@ void EmitTextMesh(DrawList& out, const View& v, const TextMesh& tm) {
                        .transform = Affine2::Translate(c.x, c.y)});
 }
 
-void EmitUI(DrawList& out, const UIElement& e, float canvasScale) {
+void EmitUI(DrawList& out, const UIElement& e) {
   GameObject& o = *e.object;
+  float canvasScale = e.canvasScale;
   if (const Image* img = o.GetComponent<Image>(); img && img->enabled) {
+    Color color = img->color;
+    if (const Button* b = o.GetComponent<Button>(); b && b->enabled && b->pressed())
+      color = PressedColor(color);
     if (img->filled) {
       float f = Clamp01(img->fillAmount);
       float w = e.size.x * f;
       Affine2 m = e.toScreen * Affine2::Translate(-e.size.x / 2 + w / 2, 0);
-      EmitSprite(out, m, w, e.size.y, img->sprite, img->color, img->cornerRadius);
+      EmitSprite(out, m, w, e.size.y, img->sprite, color, img->cornerRadius);
     } else {
-      EmitSprite(out, e.toScreen, e.size.x, e.size.y, img->sprite, img->color, img->cornerRadius);
+      EmitSprite(out, e.toScreen, e.size.x, e.size.y, img->sprite, color, img->cornerRadius);
     }
   }
   if (const Text* txt = o.GetComponent<Text>(); txt && txt->enabled && !txt->text.empty()) {
@@ -162,7 +166,7 @@ void EmitUI(DrawList& out, const UIElement& e, float canvasScale) {
                : txt->align == TextAlign::Right ? e.size.x / 2
                                                 : 0;
     out.AddText(DrawText{.text = txt->text,
-                         .pixelSize = txt->fontSize * canvasScale,
+                         .pixelSize = DrawnFontSize(*txt, e.size.x) * canvasScale,
                          .bold = txt->bold,
                          .color = txt->color,
                          .outline = txt->outline,
@@ -258,12 +262,7 @@ void Engine::BuildDrawList(DrawList& out) const {
     }
   }
   if (canvases_.empty()) return;
-  std::vector<UIElement> layout = LayoutUI(*this, w, h);
-  float canvasScale = 1;
-  for (const UIElement& e : layout) {
-    if (const Canvas* c = e.object->GetComponent<Canvas>()) canvasScale = c->ScaleFactor(w, h);
-    EmitUI(out, e, canvasScale);
-  }
+  for (const UIElement& e : LayoutUI(*this, w, h, /*pressedLook=*/true)) EmitUI(out, e);
 }
 
 }  // namespace cw

@@ -212,6 +212,7 @@ class Engine {
   std::vector<Renderable> renderables_;         // what the draw list is built from, creation order
   std::map<int, Ref<Button>> pressedByFinger_;  // the button each finger went down on
   Ref<Button> pressedByMouse_;
+  std::vector<Ref<Button>> pressShown_;  // buttons shown pressed (held or just clicked)
   std::vector<ObjectId> destroyQueue_;
   int buildDepth_ = 0;
   uint64_t sequence_ = 0;

@@ -13,6 +13,12 @@ void Input::Begin(InputFrame frame) {
   std::fill(std::begin(keys_), std::end(keys_), false);
   for (Key k : frame_.keysDown) keys_[static_cast<int>(k)] = true;
   fingersOverUI_.clear();
+  mouseOverUI_ = false;
+}
+
+void Input::ConsumeKey(Key key) {
+  keys_[static_cast<int>(key)] = false;
+  std::erase(frame_.keysDown, key);
 }
 
 void TouchTracker::FingerDown(int fingerId, Vec2 position) {
@@ -59,6 +65,11 @@ void TouchTracker::MouseUp(Vec2 position) {
   mouseUpPending_ = true;
 }
 
+void TouchTracker::RightMouseDown(Vec2 position) {
+  mousePos_ = position;
+  rightDownPending_ = true;
+}
+
 void TouchTracker::Fill(InputFrame& frame) {
   frame.touches.clear();
   for (Finger& f : fingers_) {
@@ -102,6 +113,8 @@ void TouchTracker::Fill(InputFrame& frame) {
   } else {
     frame.mouse.held = mouseHeld_;
   }
+  frame.mouse.rightDown = rightDownPending_;
+  rightDownPending_ = false;
 
   frame.keysDown = std::move(keys_);
   keys_.clear();

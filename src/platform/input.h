@@ -13,8 +13,8 @@
 
 namespace cw {
 
-enum class Key { Q, Escape, Left, Right, Up, Down, Space };
-inline constexpr int kKeyCount = 7;
+enum class Key { Q, Escape, Left, Right, Up, Down, Space, Enter };
+inline constexpr int kKeyCount = 8;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -25,9 +25,10 @@ struct Touch {
 };
 
 struct MouseState {
-  bool down = false;  // the primary button went down in this frame
-  bool held = false;  // the primary button is down (also in the frame it went down)
-  bool up = false;    // the primary button went up in this frame
+  bool down = false;       // the primary button went down in this frame
+  bool held = false;       // the primary button is down (also in the frame it went down)
+  bool up = false;         // the primary button went up in this frame
+  bool rightDown = false;  // the secondary (right) button went down in this frame
   Vec2 position{};
 };
 
@@ -45,6 +46,9 @@ struct InputFrame {
   // point on the desktop. 0 when the backend cannot tell (headless runs).
   float pixelsPerPoint = 0;
   Insets safeArea;  // pixels
+  // Whether the game is played by touch (a phone, headless runs); false where a mouse and keys
+  // are the controls (a desktop window), so that texts can name those instead.
+  bool touchScreen = true;
   std::vector<Key> keysDown;
   MouseState mouse;
   std::vector<Touch> touches;       // the first is "the first touch"
@@ -68,15 +72,21 @@ class Input {
   // Whether the touch with this finger id lies over an active user-interface element that
   // catches pointers (a button or a panel), as found by the engine's hit test this frame.
   bool IsPointerOverUI(int fingerId) const;
+  // Whether the mouse lies over such an element (found in frames with a press or a release).
+  bool IsMouseOverUI() const { return mouseOverUI_; }
 
   void Begin(InputFrame frame);
   const InputFrame& frame() const { return frame_; }
   void SetFingersOverUI(std::vector<int> fingers) { fingersOverUI_ = std::move(fingers); }
+  void SetMouseOverUI(bool over) { mouseOverUI_ = over; }
+  // Takes a key press out of this frame: the user interface used it (Enter on a panel).
+  void ConsumeKey(Key key);
 
  private:
   InputFrame frame_;
   bool keys_[kKeyCount] = {};
   std::vector<int> fingersOverUI_;
+  bool mouseOverUI_ = false;
 };
 
 // Builds frames from raw events as real devices deliver them. A finger that goes down and up
@@ -91,6 +101,7 @@ class TouchTracker {
   void MouseDown(Vec2 position);
   void MouseMove(Vec2 position);
   void MouseUp(Vec2 position);
+  void RightMouseDown(Vec2 position);
   void KeyDown(Key key) { keys_.push_back(key); }
   void Focus(bool focused) { focus_ = focused; }
   void Quit() { quit_ = true; }
@@ -113,6 +124,7 @@ class TouchTracker {
   std::optional<bool> focus_;
   bool quit_ = false;
   bool mouseHeld_ = false, mouseDownPending_ = false, mouseUpPending_ = false;
+  bool rightDownPending_ = false;
   Vec2 mousePos_{};
   Vec2 mouseDownPos_{};  // a down frame reports where the button went down
 };

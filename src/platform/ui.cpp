@@ -4,18 +4,36 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/text_metrics.h"
 
 namespace cw {
 
-float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
+float CanvasScaleFactor(Vec2 referenceResolution, float minUnitPoints, int screenWidth,
+                        int screenHeight, float pixelsPerPoint) {
   float sx = static_cast<float>(screenWidth) / referenceResolution.x;
   float sy = static_cast<float>(screenHeight) / referenceResolution.y;
-  return std::max(1e-4f, std::min(sx, sy));
+  float fit = std::min(sx, sy);
+  if (minUnitPoints > 0 && pixelsPerPoint > 0) fit = std::max(fit, minUnitPoints * pixelsPerPoint);
+  return std::max(1e-4f, fit);
+}
+
+float Canvas::ScaleFactor(int screenWidth, int screenHeight, float pixelsPerPoint) const {
+  return CanvasScaleFactor(referenceResolution, minUnitPoints, screenWidth, screenHeight,
+                           pixelsPerPoint);
+}
+
+float DrawnFontSize(const Text& text, float width) {
+  if (!text.shrinkToFit) return text.fontSize;
+  return FitFontSize(text.text, text.fontSize, text.bold, width);
 }
 
 void Button::Click() {
   auto handlers = onClick_;  // a handler may add listeners
   for (auto& h : handlers) h();
+}
+
+Color PressedColor(Color c) {
+  return Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, std::min(1.0f, c.a * 1.5f)};
 }
 
 namespace {
@@ -24,8 +42,14 @@ float ZAngle(Quat q) {
   return 2.0f * std::atan2(q.z, q.w);
 }
 
+struct LayoutContext {
+  Insets safeArea;  // canvas units
+  float scale;      // screen pixels per canvas unit
+  bool pressedLook;
+};
+
 void LayoutChildren(GameObject& parent, const Affine2& parentToScreen, Vec2 parentSize,
-                    std::vector<UIElement>& out) {
+                    const LayoutContext& context, std::vector<UIElement>& out) {
   for (Transform* ct : parent.transform().Children()) {
     GameObject& child = ct->gameObject();
     if (!child.activeSelf() || child.destroyPending()) continue;
@@ -33,7 +57,14 @@ void LayoutChildren(GameObject& parent, const Affine2& parentToScreen, Vec2 pare
     Vec2 anchorPoint{0, 0};
     if (const UIRect* r = child.GetComponent<UIRect>()) {
       if (r->stretch) {
-        size = parentSize + r->size;
+        Vec2 parentRect = parentSize;
+        if (r->safeArea) {
+          const Insets& in = context.safeArea;
+          parentRect = {std::max(0.0f, parentSize.x - in.left - in.right),
+                        std::max(0.0f, parentSize.y - in.top - in.bottom)};
+          anchorPoint = {(in.left - in.right) / 2, (in.bottom - in.top) / 2};
+        }
+        size = parentRect + r->size;
         if (r->maxSize.x > 0) size.x = std::min(size.x, r->maxSize.x);
         if (r->maxSize.y > 0) size.y = std::min(size.y, r->maxSize.y);
       } else {
@@ -45,9 +76,12 @@ void LayoutChildren(GameObject& parent, const Affine2& parentToScreen, Vec2 pare
     Affine2 local =
         Affine2::Translate(anchorPoint.x + t.localPosition.x, anchorPoint.y + t.localPosition.y) *
         Affine2::Rotate(ZAngle(t.localRotation)) * Affine2::ScaleXY(t.localScale.x, t.localScale.y);
+    if (const Button* b = child.GetComponent<Button>();
+        context.pressedLook && b && b->enabled && b->pressed())
+      local = local * Affine2::ScaleXY(Button::kPressedScale, Button::kPressedScale);
     Affine2 toScreen = parentToScreen * local;
-    out.push_back({&child, toScreen, size});
-    LayoutChildren(child, toScreen, size, out);
+    out.push_back({&child, toScreen, size, context.scale});
+    LayoutChildren(child, toScreen, size, context, out);
   }
 }
 
@@ -74,7 +108,8 @@ bool Inverse(const Affine2& m, Affine2& inv) {
 
 }  // namespace
 
-std::vector<UIElement> LayoutUI(const Engine& engine, int screenWidth, int screenHeight) {
+std::vector<UIElement> LayoutUI(const Engine& engine, int screenWidth, int screenHeight,
+                                bool pressedLook) {
   std::vector<std::pair<const Canvas*, GameObject*>> roots;
   for (Component* c : engine.canvases()) {
     GameObject* o = &c->gameObject();
@@ -85,12 +120,18 @@ std::vector<UIElement> LayoutUI(const Engine& engine, int screenWidth, int scree
                    [](auto& a, auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
   std::vector<UIElement> out;
   auto w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+  const InputFrame& in = engine.input().frame();
   for (auto& [canvas, object] : roots) {
-    float s = canvas->ScaleFactor(screenWidth, screenHeight);
+    float s = canvas->ScaleFactor(screenWidth, screenHeight, in.pixelsPerPoint);
     Affine2 toScreen = Affine2::Translate(w * 0.5f, h * 0.5f) * Affine2::ScaleXY(s, -s);
     Vec2 size{w / s, h / s};
-    out.push_back({object, toScreen, size});
-    LayoutChildren(*object, toScreen, size, out);
+    LayoutContext context{Insets{.left = std::max(0.0f, in.safeArea.left) / s,
+                                 .right = std::max(0.0f, in.safeArea.right) / s,
+                                 .top = std::max(0.0f, in.safeArea.top) / s,
+                                 .bottom = std::max(0.0f, in.safeArea.bottom) / s},
+                          s, pressedLook};
+    out.push_back({object, toScreen, size, s});
+    LayoutChildren(*object, toScreen, size, context, out);
   }
   return out;
 }

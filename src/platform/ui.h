@@ -1,8 +1,12 @@
 // The user interface as plain data: a Canvas root, rectangles laid out on it (UIRect), images
 // (with fill), text labels and buttons with click handlers. Canvas units are the pixels of a
 // 1080 x 1920 reference screen, scaled to the real screen by the smaller of the two ratios, so
-// nothing is cut off on any aspect ratio. UI is drawn over the world, in hierarchy order.
-// The engine's hit test finds the topmost element under a point; it also sends clicks.
+// nothing is cut off on any aspect ratio; where the screen's points are known, a canvas may ask
+// for a least size of its unit in points, so that controls stay large enough for a finger on a
+// small or sideways screen (the canvas then grows in units instead). UI is drawn over the
+// world, in hierarchy order. The engine's hit test finds the topmost element under a point; it
+// also sends clicks, shows buttons pressed while a finger or the mouse holds them, and lets
+// Enter and Space press the topmost shown main button, Escape the topmost cancel button.
 #pragma once
 
 #include <functional>
@@ -17,13 +21,22 @@ namespace cw {
 
 class Engine;
 
+// Screen pixels per canvas unit: the smaller of the two ratios of the screen to the reference,
+// raised where needed so that a unit is at least `minUnitPoints` points (when the screen's
+// pixels per point are known, i.e. above 0).
+float CanvasScaleFactor(Vec2 referenceResolution, float minUnitPoints, int screenWidth,
+                        int screenHeight, float pixelsPerPoint);
+
 // The root of a UI tree; its rectangle is the whole screen.
 class Canvas : public Component {
  public:
   Vec2 referenceResolution{1080, 1920};
   int sortingOrder = 0;  // canvases are drawn by this order, lowest first
-  // Canvas units to screen pixels for a screen of this size.
-  float ScaleFactor(int screenWidth, int screenHeight) const;
+  // The least size of one canvas unit in points (CSS pixels, window points); 0 for none. Only
+  // applies when the screen's pixels per point are known.
+  float minUnitPoints = 0;
+  // Canvas units to screen pixels for a screen of this size (pixelsPerPoint 0: unknown).
+  float ScaleFactor(int screenWidth, int screenHeight, float pixelsPerPoint = 0) const;
 };
 
 // A rectangle placed relative to its parent's: its centre lies at the parent's point `anchor`
@@ -35,6 +48,10 @@ class UIRect : public Component {
   Vec2 size{100, 100};
   bool stretch = false;
   Vec2 maxSize{0, 0};  // with `stretch`: the largest size on each axis (0: no limit)
+  // With `stretch`: the parent's rectangle less the screen's safe-area insets (a notch, a
+  // home indicator), so that what lies inside stays clear of them. Meant for children of a
+  // canvas, whose rectangle is the screen.
+  bool safeArea = false;
 };
 
 class Image : public Component {
@@ -58,18 +75,43 @@ class Text : public Component {
   float outlineWidth = 0;  // canvas units
   TextAlign align = TextAlign::Center;
   bool raycastTarget = false;
+  // A line wider than its rectangle is drawn smaller, so that it fits (long numbers).
+  bool shrinkToFit = false;
 };
+
+// The font size a text is drawn at in a rectangle `width` canvas units wide.
+float DrawnFontSize(const Text& text, float width);
 
 class Button : public Component {
  public:
   bool interactable = true;
+  bool submit = false;  // the main button of its panel: Enter and Space press it
+  bool cancel = false;  // the way back of its panel: Escape presses it
+  static constexpr float kPressedScale = 0.94f;  // a pressed button shrinks a little
+  static constexpr float kPressFlash = 0.12f;    // real seconds a click stays shown at least
+
   void AddListener(std::function<void()> handler) { onClick_.push_back(std::move(handler)); }
   // Runs every click handler, in the order they were added.
   void Click();
 
+  // Whether the button shows as pressed: a finger or the mouse that went down on it holds it
+  // (and is over it), or it was clicked a moment ago (a quick tap, a key).
+  bool pressed() const { return held_ || flash_ > 0; }
+  // The engine's press state, set in its UI step each frame.
+  void SetPressState(bool held, float flashSeconds) {
+    held_ = held;
+    flash_ = flashSeconds;
+  }
+  float flashLeft() const { return flash_; }
+
  private:
   std::vector<std::function<void()>> onClick_;
+  bool held_ = false;
+  float flash_ = 0;
 };
+
+// The colour an image of a pressed button is drawn in: darker, and a translucent one less so.
+Color PressedColor(Color c);
 
 // One laid-out UI element: its rectangle's local space (centred, canvas units, y up) mapped
 // to screen pixels (origin top left, y down).
@@ -77,10 +119,14 @@ struct UIElement {
   GameObject* object;
   Affine2 toScreen;
   Vec2 size;
+  float canvasScale = 1;  // screen pixels per unit of the element's canvas
 };
 
-// Every active UI element, in drawing order, for a screen of this size.
-std::vector<UIElement> LayoutUI(const Engine& engine, int screenWidth, int screenHeight);
+// Every active UI element, in drawing order, for a screen of this size. With `pressedLook`,
+// pressed buttons (and what lies on them) come out a little smaller, as they are drawn; the
+// hit test uses the layout without it, so a press never moves a button's edges.
+std::vector<UIElement> LayoutUI(const Engine& engine, int screenWidth, int screenHeight,
+                                bool pressedLook = false);
 // The topmost element under a screen point (pixels, origin bottom left, y up) that catches
 // pointers, or nullptr.
 GameObject* HitTestUI(const std::vector<UIElement>& layout, Vec2 point, int screenHeight);

@@ -5,6 +5,7 @@
 #include "audio/sound_global.h"
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
+#include "fx/feedback.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
 #include "spawn/spawn_tetromino.h"
@@ -12,6 +13,7 @@
 namespace cw {
 
 void ButtonBoom::Start() {
+  if (GameObject* f = engine().Find("Feedback")) feedback = f->GetComponent<Feedback>();
   Ref<ButtonBoom> self = this;
   if (Button* b = boomBtn.Get())
     b->AddListener([self] {
@@ -55,6 +57,7 @@ void ButtonBoom::OnButtonBoom() {
       StartRoutine(DestroyParticleAfterDelay(&effect, 0.8f));
     }
   }
+  if (Feedback* f = feedback.Get()) f->Bombed(1);
   Save();
 }
 
@@ -66,11 +69,13 @@ void ButtonBoom::OnButtonBoom2() {
     if (Text* t = boom2Text.Get()) t->text = std::to_string(l->boom2Num);
     FindBlocks();
     int plane = spawnTetromino ? spawnTetromino->plane : 0;
+    bool emptied = false;
     for (const Ref<GameObject>& o : tetrisBlockObjs) {
       GameObject* obj = o.Get();
       TetrisBlock* piece = obj ? obj->GetComponent<TetrisBlock>() : nullptr;
       if (!piece) continue;
       tetrisBlock = piece;
+      emptied = emptied || (plane >= kPlaneE && plane <= kPlaneN);
       switch (plane) {
         case kPlaneE:
           piece->DeleteAllE();
@@ -88,6 +93,7 @@ void ButtonBoom::OnButtonBoom2() {
           break;
       }
     }
+    if (Feedback* f = feedback.Get()) f->Bombed(2, emptied);
   }
   Save();
 }

@@ -15,6 +15,7 @@ class SpawnTetromino;
 class TetrisBlock;
 class Level;
 class GameSaveManager;
+class Feedback;
 
 class ButtonBoom : public Component {
  public:
@@ -28,6 +29,7 @@ class ButtonBoom : public Component {
   Ref<Text> boom2Text;
   Ref<GameSaveManager> gameSaveManager;
   Prefab boomEffectPrefab;  // the first bomb's explosion
+  Ref<Feedback> feedback;   // found at start on "Feedback": a buzz, and the second bomb's blast
 
   void Start() override;
 

@@ -10,6 +10,7 @@
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
 #include "fx/color_lerp.h"
+#include "fx/ghost_piece.h"
 #include "fx/line_parent.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
@@ -18,6 +19,7 @@
 #include "scenes/scene_base.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
+#include "scenes/widgets.h"
 #include "spawn/spawn_tetromino.h"
 
 namespace cw {
@@ -102,16 +104,33 @@ Board BuildBoard(Engine& e) {
       l.transform().localPosition = {0, static_cast<float>(r) + 2.5f, 0};
       AddSprite(l, Sprite::Solid, {5.0f, 0.03f}, Color{1, 1, 1, 0.045f}, theme::kOrderGrid);
     }
-    // The coefficient of the well, in the corner of the cross beside its base.
-    GameObject& label = e.Create(std::string("Coefficient") + WellName(plane), &well.transform());
-    label.transform().localPosition = {3.75f, 3.6f, 0};
+    // The game-over line above row 10, dashed, on every well: the test applies to all four.
+    GameObject& limit = e.Create("GameOverLine", &well.transform());
+    limit.transform().localPosition = {0, 10.5f + 3, 0};
+    AddSprite(limit, Sprite::Dashes, {5.0f, 0.05f}, Color{1, 1, 1, 0.34f}, theme::kOrderGuide);
+  }
+
+  // The multiplier of each well, on its well along its axis just outside the hub (placed each
+  // frame by WellBadge, since the hub turns and the labels stay upright).
+  for (int plane = kPlaneE; plane <= kPlaneN; ++plane) {
+    GameObject& label = e.Create(std::string("Coefficient") + WellName(plane));
     auto& tm = label.AddComponent<TextMesh>();
     tm.text = "X1.0";
-    tm.size = 0.75f;
+    tm.size = 0.95f;
     tm.bold = true;
     tm.color = theme::kTextDim;
+    tm.outline = theme::kOutline;
+    tm.outlineWidth = 3;
     tm.sortingOrder = theme::kOrderWorldText;
     board.coefficient[plane] = &tm;
+    GameObject& arrow = e.Create(std::string("CoefficientArrow") + WellName(plane));
+    auto& as =
+        AddSprite(arrow, Sprite::Triangle, {0.5f, 0.5f}, theme::kTextDim, theme::kOrderWorldText);
+    auto& badge = label.AddComponent<WellBadge>();
+    badge.hub = &hub.transform();
+    badge.angle = WellAngle(plane);
+    badge.label = &tm;
+    badge.arrow = &as;
   }
 
   // The hub itself: a rounded square under everything that turns, slowly changing colour
@@ -126,18 +145,11 @@ Board BuildBoard(Engine& e) {
   AddSprite(core, Sprite::SoftCircle, {4.0f, 4.0f}, theme::kAccent.WithAlpha(0.22f),
             theme::kOrderGrid);
 
-  // Fixed in the world: the outline of the active place and the game-over line above row 10.
+  // Fixed in the world: the outline of the active place.
   GameObject& frame = e.Create("ActiveFrame");
   frame.transform().localPosition = {2, 9.5f, 0};
   AddSprite(frame, Sprite::GlowFrame, {5.62f, 20.62f}, theme::kAccent.WithAlpha(0.85f),
             theme::kOrderFrame, 0.8f);
-  GameObject& limit = e.Create("GameOverLine");
-  auto& lr = limit.AddComponent<LineRenderer>();
-  lr.points = {Vec3{-0.5f, 10.5f, 0}, Vec3{4.5f, 10.5f, 0}};
-  lr.width = 0.05f;
-  lr.color = Color{1, 1, 1, 0.28f};
-  lr.dashLength = 0.22f;
-  lr.sortingOrder = theme::kOrderGuide;
   return board;
 }
 
@@ -188,15 +200,20 @@ void BuildGameScene(Engine& e) {
   card.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 0.35f, 0};
   AddSprite(card, Sprite::RoundRect, {3.6f, 2.6f}, Color{1, 1, 1, 0.07f}, theme::kOrderWell, 0.45f);
   GameObject& caption = e.Create("NextCaption");
-  caption.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 2.1f, 0};
+  caption.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 2.2f, 0};
   auto& ct = caption.AddComponent<TextMesh>();
   ct.text = "NEXT";
-  ct.size = 0.6f;
+  ct.size = 0.9f;
   ct.color = theme::kTextDim;
   ct.sortingOrder = theme::kOrderWorldText;
 
   GameObject& lineParentObj = e.Create("LineParent");
   lineParentObj.AddComponent<LineParent>().linePrefab = GuideLineTemplate();
+  GameObject& ghostObj = e.Create("Ghost");
+  auto& ghost = ghostObj.AddComponent<GhostPiece>();
+  ghost.spawner = &spawner;
+  ghost.lines = lineParentObj.GetComponent<LineParent>();
+  ghost.cellObj = GhostCellTemplate();
 
   BuildHud(e, gm, level, spawner, save);
 }

@@ -1,12 +1,18 @@
 // The HUD of the game scene (top band, praise, banner, bottom band) and its panels, laid out on
-// the 1080 x 1920 reference screen and wired to the game manager's operations.
+// the 1080 x 1920 reference screen and wired to the game manager's operations. The HUD keeps
+// inside the screen's safe area; on a wide screen it moves beside the board (HudLayout).
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "audio/sound_global.h"
+#include "audio/sound_manager.h"
 #include "flow/game_manager.h"
 #include "fx/breathing_animation.h"
+#include "fx/feedback.h"
+#include "platform/haptics.h"
+#include "platform/text_metrics.h"
 #include "rules/button_boom.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
@@ -15,6 +21,7 @@
 #include "scenes/pieces.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
+#include "scenes/widgets.h"
 #include "spawn/spawn_tetromino.h"
 
 namespace cw {
@@ -28,27 +35,22 @@ using ui::TextDef;
 
 const Color kPrimary = theme::kAccent;
 const Color kSecondary = Color{1, 1, 1, 0.14f};
+const Color kDanger = theme::Hex(0xD55E00);
 
-// Body lines of a card, from `top` (canvas units below the card's top) downwards.
-void AddLines(Engine& e, Transform& card, float width, float top,
-              const std::vector<std::string>& lines) {
-  float y = -top;
-  for (const std::string& line : lines) {
-    if (!line.empty())
-      MakeText(e, "Line", card, {0.5f, 1}, {0, y}, {width, 56},
-               TextDef{.text = line, .size = 38, .color = theme::kTextDim});
-    y -= 58;
-  }
-}
-
-// A panel root that fills the screen, with a backdrop of its own and a card in the middle.
-GameObject& MakeModal(Engine& e, const std::string& name, Transform& canvas, Vec2 size,
-                      const std::string& title, GameObject** cardOut) {
+// A panel root that fills the screen, with a backdrop of its own and a card in the middle of
+// the safe area.
+GameObject& MakeModal(Engine& e, const std::string& name, Transform& canvas,
+                      const ui::CardLayout& layout, GameObject** cardOut) {
   GameObject& root = e.Create(name, &canvas);
   ui::AddFill(root);
   ui::MakeBackdrop(e, name + "Backdrop", root.transform());
-  *cardOut = &ui::MakeCard(e, name + "Card", root.transform(), size, title);
+  GameObject& area = ui::MakeFill(e, name + "Area", root.transform(), /*safeArea=*/true);
+  *cardOut = &layout.Build(e, name + "Card", area.transform());
   return root;
+}
+
+void SetLabelComponent(Button& button, const std::function<void(GameObject&)>& add) {
+  if (button.transform().ChildCount() > 0) add(button.transform().GetChild(0).gameObject());
 }
 
 }  // namespace
@@ -61,14 +63,17 @@ Text& MakeBombButton(Engine& e, const std::string& name, Transform& root, float 
   o.GetComponent<UIRect>()->anchor = {0, 0};
   o.transform().localPosition = {x, 60 + 75, 0};
   icon(o.transform());
-  GameObject& badge = MakeRect(e, name + "Badge", o.transform(), {0.5f, 0.5f}, {52, 52}, {62, 62});
+  GameObject& badge = MakeRect(e, name + "Badge", o.transform(), {0.5f, 0.5f}, {54, 54}, {68, 68});
   auto& bi = badge.AddComponent<Image>();
   bi.sprite = Sprite::Circle;
   bi.color = theme::kPieceO;
   bi.raycastTarget = false;
-  Text& count =
-      MakeText(e, name + "Count", badge.transform(), {0.5f, 0.5f}, {0, 1}, {62, 62},
-               TextDef{.text = "0", .size = 34, .bold = true, .color = theme::kBackgroundBottom});
+  Text& count = MakeText(e, name + "Count", badge.transform(), {0.5f, 0.5f}, {0, 1}, {60, 60},
+                         TextDef{.text = "0",
+                                 .size = theme::kTextSmall + 2,
+                                 .bold = true,
+                                 .color = theme::kBackgroundBottom,
+                                 .shrinkToFit = true});
   o.AddComponent<BreathingAnimation>().maxScaleIncrease = 0.06f;
   return count;
 }
@@ -90,15 +95,15 @@ void BuildBombs(Engine& e, Transform& root, Level& level, SpawnTetromino& spawne
   // The first bomb: a round bomb with a lit fuse. It removes the falling piece.
   Text& boomCount = MakeBombButton(e, "Boom", root, 60 + 75, [&](Transform& t) {
     AddIconPart(e, t, Sprite::RoundRect, {16, 24}, {12, 34}, theme::Hex(0xC9B27C), -35);
-    AddIconPart(e, t, Sprite::SoftCircle, {28, 42}, {44, 44}, theme::kPieceL);
+    AddIconPart(e, t, Sprite::SoftCircle, {28, 42}, {44, 44}, theme::kFlame);
     AddIconPart(e, t, Sprite::Circle, {-4, -8}, {80, 80}, theme::Hex(0x0B1020));
     AddIconPart(e, t, Sprite::Circle, {-22, 10}, {20, 20}, Color{1, 1, 1, 0.35f});
   });
   // The second bomb: a blast wave. It empties the active well.
   Text& boom2Count = MakeBombButton(e, "Boom2", root, 60 + 75 + 190, [&](Transform& t) {
     AddIconPart(e, t, Sprite::Ring, {0, 0}, {104, 104}, Color{1, 1, 1, 0.55f});
-    AddIconPart(e, t, Sprite::Ring, {0, 0}, {74, 74}, theme::kPieceL);
-    AddIconPart(e, t, Sprite::Circle, {0, 0}, {44, 44}, theme::kPieceZ);
+    AddIconPart(e, t, Sprite::Ring, {0, 0}, {74, 74}, theme::kFlame);
+    AddIconPart(e, t, Sprite::Circle, {0, 0}, {44, 44}, theme::kEmber);
     AddIconPart(e, t, Sprite::SoftCircle, {0, 0}, {60, 60}, theme::Hex(0xFFD27A, 0.9f));
   });
   GameObject& holder = e.Create("Bombs");
@@ -124,44 +129,63 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
 
   GameObject& canvas = ui::MakeCanvas(e, "HUD");
   Transform& screen = canvas.transform();
-  // The bands keep the reference width, centred, however wide the screen; panels and the
-  // backdrop still cover the whole screen.
-  GameObject& column = e.Create("HudColumn", &screen);
-  auto& cr = column.AddComponent<UIRect>();
-  cr.stretch = true;
-  cr.size = {0, 0};
-  cr.maxSize = {1080, 0};
+  // What floats over the world (the praise) is placed on the whole screen.
+  GameObject& overlay = ui::MakeFill(e, "Overlay", screen);
+  // The bands keep inside the safe area and at most the reference width, centred, however
+  // wide the screen (HudLayout widens them beside the board); panels and the backdrop still
+  // cover the whole screen.
+  GameObject& column = ui::MakeFill(e, "HudColumn", screen, /*safeArea=*/true);
+  column.GetComponent<UIRect>()->maxSize = {1080, 0};
   Transform& root = column.transform();
 
   // ---- Top band: level, points to go, combo, score bar ----------------------------------
-  MakeText(e, "LevelCaption", root, {0, 1}, {60 + 130, -96}, {260, 90},
+  const float levelCaption = MeasureText("Level", 64, true);
+  const float nextCaption = MeasureText("next level", theme::kTextSmall, false);
+  MakeText(e, "LevelCaption", root, {0, 1}, {60 + levelCaption / 2, -96}, {levelCaption, 90},
            TextDef{.text = "Level", .size = 64, .bold = true, .align = TextAlign::Left});
-  gm.levelText =
-      &MakeText(e, "LevelNumber", root, {0, 1}, {272 + 90, -96}, {180, 90},
-                TextDef{.text = "1", .size = 72, .bold = true, .align = TextAlign::Left});
-  MakeText(
-      e, "NextCaption", root, {0, 1}, {60 + 130, -156}, {260, 40},
+  const float numberLeft = 60 + levelCaption + 20, numberWidth = 440 - numberLeft;
+  gm.levelText = &MakeText(
+      e, "LevelNumber", root, {0, 1}, {numberLeft + numberWidth / 2, -96}, {numberWidth, 90},
       TextDef{
-          .text = "next level", .size = 28, .color = theme::kTextDim, .align = TextAlign::Left});
-  gm.levelNextText = &MakeText(e, "NextLevel", root, {0, 1}, {222 + 60, -156}, {120, 40},
-                               TextDef{.text = "2",
-                                       .size = 32,
-                                       .bold = true,
-                                       .color = theme::kTextDim,
-                                       .align = TextAlign::Left});
-  gm.residualScoreText =
-      &MakeText(e, "PointsToGo", root, {1, 1}, {-60 - 150, -96}, {300, 90},
-                TextDef{.text = "50", .size = 72, .bold = true, .align = TextAlign::Right});
-  MakeText(
-      e, "PointsCaption", root, {1, 1}, {-60 - 150, -156}, {300, 40},
+          .text = "1", .size = 72, .bold = true, .align = TextAlign::Left, .shrinkToFit = true});
+  MakeText(e, "NextCaption", root, {0, 1}, {60 + nextCaption / 2, -158}, {nextCaption, 48},
+           TextDef{.text = "next level",
+                   .size = theme::kTextSmall,
+                   .color = theme::kTextDim,
+                   .align = TextAlign::Left});
+  const float nextLeft = 60 + nextCaption + 16, nextWidth = 440 - nextLeft;
+  gm.levelNextText =
+      &MakeText(e, "NextLevel", root, {0, 1}, {nextLeft + nextWidth / 2, -158}, {nextWidth, 48},
+                TextDef{.text = "2",
+                        .size = theme::kTextSmall + 4,
+                        .bold = true,
+                        .color = theme::kTextDim,
+                        .align = TextAlign::Left,
+                        .shrinkToFit = true});
+  gm.residualScoreText = &MakeText(
+      e, "PointsToGo", root, {1, 1}, {-60 - 170, -96}, {340, 90},
       TextDef{
-          .text = "points to go", .size = 28, .color = theme::kTextDim, .align = TextAlign::Right});
-  gm.comboText = &MakeText(
-      e, "ComboCaption", root, {0.5f, 1}, {0, -62}, {240, 40},
-      TextDef{.text = "COMBO", .size = 28, .bold = true, .color = theme::Hex(0xF0E442, 0.8f)});
-  gm.nxText = &MakeText(
-      e, "Combo", root, {0.5f, 1}, {0, -122}, {240, 80},
-      TextDef{.text = "2X", .size = 64, .bold = true, .color = theme::Hex(0xF0E442), .outline = 3});
+          .text = "50", .size = 72, .bold = true, .align = TextAlign::Right, .shrinkToFit = true});
+  MakeText(e, "PointsCaption", root, {1, 1}, {-60 - 170, -158}, {340, 48},
+           TextDef{.text = "points to go",
+                   .size = theme::kTextSmall,
+                   .color = theme::kTextDim,
+                   .align = TextAlign::Right});
+  GameObject& comboGroup = MakeRect(e, "ComboGroup", root, {0.5f, 1}, {0, -92}, {190, 150});
+  gm.comboText =
+      &MakeText(e, "ComboCaption", comboGroup.transform(), {0.5f, 1}, {0, -24}, {190, 48},
+                TextDef{.text = "COMBO",
+                        .size = theme::kTextSmall,
+                        .bold = true,
+                        .color = theme::Hex(0xF0E442, 0.9f),
+                        .shrinkToFit = true});
+  gm.nxText = &MakeText(e, "Combo", comboGroup.transform(), {0.5f, 1}, {0, -90}, {190, 84},
+                        TextDef{.text = "2X",
+                                .size = 64,
+                                .bold = true,
+                                .color = theme::Hex(0xF0E442),
+                                .outline = 3,
+                                .shrinkToFit = true});
   GameObject& track = MakeRect(e, "ScoreTrack", root, {0.5f, 1}, {0, -210}, {960, 24});
   auto& ti = track.AddComponent<Image>();
   ti.sprite = Sprite::RoundRect;
@@ -178,15 +202,17 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   gm.ScoreLine = &fi;
 
   // ---- Praise over the active well, and the level banner --------------------------------
+  std::vector<Ref<Text>> transient;
   const Vec3 praiseAt{2, 12.5f, 0};
   for (int i = 0; i < 2; ++i) {
     // The second praise text is the first one's shadow.
-    GameObject& p =
-        MakeRect(e, i == 0 ? "PraiseShadow" : "Praise", root, {0.5f, 0.5f}, {0, 0}, {900, 150});
+    GameObject& p = MakeRect(e, i == 0 ? "PraiseShadow" : "Praise", overlay.transform(),
+                             {0.5f, 0.5f}, {0, 0}, {900, 150});
     auto& t = p.AddComponent<Text>();
     t.text = "Good!";
     t.fontSize = 104;
     t.bold = true;
+    t.shrinkToFit = true;
     t.color = i == 0 ? Color{0, 0, 0, 0.45f} : theme::kText;
     if (i == 1) {
       t.outline = theme::kOutline;
@@ -197,20 +223,23 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
     a.offset = i == 0 ? Vec2{7, -9} : Vec2{0, 0};
     p.SetActive(false);
     (i == 0 ? gm.getScore01 : gm.getScore00) = &p;
+    transient.push_back(&t);
   }
   GameObject& banner = MakeRect(e, "LevelBanner", root, {0.5f, 0.5f}, {0, 80}, {1000, 220});
   for (int i = 0; i < 2; ++i) {
     GameObject& t = MakeRect(e, i == 0 ? "BannerShadow" : "BannerText", banner.transform(),
-                             {0.5f, 0.5f}, i == 0 ? Vec2{8, -10} : Vec2{0, 0}, {1000, 220});
+                             {0.5f, 0.5f}, i == 0 ? Vec2{8, -10} : Vec2{0, 0}, {960, 220});
     auto& text = t.AddComponent<Text>();
     text.text = "Level 1";
     text.fontSize = 132;
     text.bold = true;
+    text.shrinkToFit = true;
     text.color = i == 0 ? Color{0, 0, 0, 0.5f} : theme::kText;
     if (i == 1) {
       text.outline = theme::kOutline;
       text.outlineWidth = 6;
     }
+    transient.push_back(&text);
   }
   banner.SetActive(false);
   gm.levelStartObj = &banner;
@@ -232,78 +261,170 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
 
   BuildBombs(e, root, level, spawner, save);
 
+  auto& hudLayout = canvas.AddComponent<HudLayout>();
+  hudLayout.column = column.GetComponent<UIRect>();
+  hudLayout.track = &track;
+  hudLayout.combo = &comboGroup;
+  hudLayout.numbers = {{&gm.levelText->gameObject(), numberLeft},
+                       {&gm.levelNextText->gameObject(), nextLeft}};
+
   // ---- Panels ---------------------------------------------------------------------------
   GameObject& backdrop = ui::MakeBackdrop(e, "Backdrop", screen);
   backdrop.SetActive(false);
   gm.backGroundObj = &backdrop;
-  const Vec2 cardSize{880, 820};
+  GameObject& area = ui::MakeFill(e, "PanelArea", screen, /*safeArea=*/true);
+  Transform& panels = area.transform();
+  const float width = theme::kCardWidth;
 
-  GameObject& over = ui::MakeCard(e, "GameOverPanel", screen, cardSize, "Game Over");
-  AddLines(e, over.transform(), 800, 200,
-           {"A block stood above the line.", "Try this level again?"});
-  MakeButton(e, "Restart", over.transform(), {0, -100}, {560, 130}, "Try again", kPrimary,
-             call(&GameManager::ReStart));
-  MakeButton(e, "Exit", over.transform(), {0, -270}, {560, 130}, "Title screen", kSecondary,
-             call(&GameManager::Exit));
-  over.SetActive(false);
+  // The two end cards: a word, room for a summary of the game, play again or leave.
+  struct End {
+    const char* name;
+    const char* title;
+    const char* text;
+    const char* summary;
+    const char* again;
+    const char* againLabel;
+    const char* exit;
+  };
+  auto endCard = [&](const End& end) -> GameObject& {
+    GameObject& card =
+        ui::CardLayout(width)
+            .Title(end.title)
+            .Paragraph(end.text)
+            .Room(end.summary, 150)
+            .AddButton(end.again, end.againLabel, kPrimary, call(&GameManager::ReStart),
+                       /*submit=*/true)
+            .AddButton(end.exit, "Title screen", kSecondary, call(&GameManager::Exit))
+            .Build(e, end.name, panels);
+    card.SetActive(false);
+    return card;
+  };
+  GameObject& over = endCard({"GameOverPanel", "Game Over",
+                              "A block stood above the dashed line. Try this level again?",
+                              "GameOverSummary", "Restart", "Try again", "Exit"});
   gm.gameOverObj = &over;
-
-  GameObject& win = ui::MakeCard(e, "WinPanel", screen, cardSize, "Level cleared!");
-  AddLines(e, win.transform(), 800, 200, {"Well played.", "The next level awaits."});
-  MakeButton(e, "Restart2", win.transform(), {0, -100}, {560, 130}, "Next level", kPrimary,
-             call(&GameManager::ReStart));
-  MakeButton(e, "Exit2", win.transform(), {0, -270}, {560, 130}, "Title screen", kSecondary,
-             call(&GameManager::Exit));
-  win.SetActive(false);
+  GameObject& win = endCard({"WinPanel", "Level cleared!", "Well played. The next level awaits.",
+                             "WinSummary", "Restart2", "Next level", "Exit2"});
   gm.gameWinObj = &win;
+  // One lock may win the level and lose the game: both cards then stand apart.
+  auto& pair = canvas.AddComponent<PanelPair>();
+  pair.first = &win;
+  pair.second = &over;
 
-  GameObject& paused = ui::MakeCard(e, "PausePanel", screen, {880, 980}, "Paused");
-  MakeButton(e, "Resume", paused.transform(), {0, 170}, {600, 130}, "Resume", kPrimary,
-             call(&GameManager::Resume));
-  MakeButton(e, "Settings", paused.transform(), {0, 10}, {600, 130}, "Settings", kSecondary,
-             call(&GameManager::OpenGameSettingPanel));
-  MakeButton(e, "Tutorial", paused.transform(), {0, -150}, {600, 130}, "How to score", kSecondary,
-             call(&GameManager::Tutorial));
-  MakeButton(e, "Exit3", paused.transform(), {0, -310}, {600, 130}, "Title screen", kSecondary,
-             call(&GameManager::Exit));
+  GameObject& paused =
+      ui::CardLayout(width)
+          .Title("Paused")
+          .AddButton("Resume", "Resume", kPrimary, call(&GameManager::Resume), /*submit=*/true)
+          .AddButton("Settings", "Settings", kSecondary, call(&GameManager::OpenGameSettingPanel))
+          .AddButton("Tutorial", "How to score", kSecondary, call(&GameManager::Tutorial))
+          .AddButton("Exit3", "Title screen", kSecondary, call(&GameManager::Exit))
+          .Build(e, "PausePanel", panels);
   paused.SetActive(false);
   gm.gamePauseObj = &paused;
+  auto& guard = canvas.AddComponent<ResumeGuard>();
+  guard.resume = e.FindButton("Resume", false);
+  guard.gameManager = &gm;
 
-  GameObject& settings = ui::MakeCard(e, "SettingsPanel", screen, {880, 820}, "Settings");
-  Button& mute = MakeButton(e, "Mute", settings.transform(), {0, 90}, {600, 130}, "Sound: On",
-                            kSecondary, call(&GameManager::Mute));
-  if (Transform* label = mute.transform().ChildCount() ? &mute.transform().GetChild(0) : nullptr)
-    label->gameObject().AddComponent<SoundLabel>().level = &level;
-  MakeButton(e, "Reset", settings.transform(), {0, -70}, {600, 130}, "Reset progress",
-             theme::Hex(0xD55E00, 0.85f), call(&GameManager::DeleteLevelFile));
-  MakeButton(e, "CloseSettings", settings.transform(), {0, -230}, {600, 130}, "Back", kPrimary,
-             call(&GameManager::CloseGameSettingPanel));
+  // Settings: the switches, and a second step that asks before progress is reset.
+  GameObject& settings = ui::MakeFill(e, "SettingsPanel", panels);
+  auto& confirm = canvas.AddComponent<ResetConfirm>();
+  Ref<ResetConfirm> rc = &confirm;
+  auto confirmCall = [rc](void (ResetConfirm::*op)()) {
+    return [rc, op] {
+      if (ResetConfirm* r = rc.Get()) (r->*op)();
+    };
+  };
+  ui::CardLayout settingsMain(width);
+  settingsMain.Title("Settings")
+      .AddButton("Mute", "Sound: On", kSecondary, call(&GameManager::Mute));
+  const bool canVibrate = e.haptics().available();
+  Engine* engine = &e;
+  Ref<Level> lv = &level;
+  if (canVibrate)
+    settingsMain.AddButton("Vibration", "Vibration: On", kSecondary, [engine, lv] {
+      PlaySound(SoundGlobal::AnNiu, lv ? lv->volume : 1, 1);
+      Feedback::SetVibration(*engine, !Feedback::VibrationOn(*engine));
+    });
+  settingsMain.AddButton("Reset", "Reset progress", kDanger, confirmCall(&ResetConfirm::Ask))
+      .AddButton("CloseSettings", "Back", kPrimary, call(&GameManager::CloseGameSettingPanel),
+                 /*submit=*/true);
+  GameObject& mainCard = settingsMain.Build(e, "SettingsMain", settings.transform());
+  GameObject& confirmCard =
+      ui::CardLayout(width)
+          .Title("Reset progress?")
+          .Paragraph("Your level goes back to 1 and your bombs to 5 and 3. There is no undo.")
+          .AddButton("CancelReset", "Keep my progress", kPrimary,
+                     confirmCall(&ResetConfirm::Cancel), /*submit=*/true, /*cancel=*/true)
+          .AddButton("ConfirmReset", "Reset", kDanger, confirmCall(&ResetConfirm::Confirm))
+          .Build(e, "SettingsConfirm", settings.transform());
+  confirmCard.SetActive(false);
+  confirm.panel = &settings;
+  confirm.main = &mainCard;
+  confirm.confirm = &confirmCard;
+  confirm.gameManager = &gm;
+  if (Button* mute = e.FindButton("Mute", false))
+    SetLabelComponent(*mute, [&](GameObject& l) { l.AddComponent<SoundLabel>().level = &level; });
+  if (canVibrate)
+    if (Button* v = e.FindButton("Vibration", false))
+      SetLabelComponent(*v, [](GameObject& l) { l.AddComponent<VibrationLabel>(); });
   settings.SetActive(false);
   gm.gameSettingObj = &settings;
 
   GameObject* card = nullptr;
-  GameObject& intro = MakeModal(e, "Instructions", screen, {940, 1080}, "How to play", &card);
-  AddLines(e, card->transform(), 860, 200,
-           {"Swipe left or right to slide the piece.", "Swipe down to drop it fast.", "",
-            "Tap to turn the hub a quarter turn:", "the next well comes under the piece.", "",
-            "Fill a row of five to clear it.", "Keep every well below the dashed line.", "",
-            "Reach the level's points to win it."});
-  MakeButton(e, "Read", card->transform(), {0, -410}, {600, 130}, "Let's play", kPrimary,
-             call(&GameManager::OnButtonRead));
+  const std::string rest =
+      "Fill a row of five to clear it. Keep every well below the dashed line, and reach the "
+      "level's points to win it.";
+  GameObject& intro = MakeModal(
+      e, "Instructions", screen,
+      ui::CardLayout(width)
+          .Title("How to play")
+          .Alternatives(
+              {{"TouchHelp",
+                "Swipe left or right to slide the piece, down to drop it fast.\n\nTap to turn "
+                "the hub a quarter turn: the next well comes under the piece.\n\n" +
+                    rest},
+               {"DesktopHelp",
+                "Left and Right, or a drag, slide the piece; Down or Space drops it fast.\n\nQ, "
+                "Up, a right-click or a click on the hub turns it a quarter turn: the next well "
+                "comes under the piece.\n\n" +
+                    rest + "\n\nEscape pauses; Enter or Space presses a panel's main button."}})
+          .AddButton("Read", "Let's play", kPrimary, call(&GameManager::OnButtonRead),
+                     /*submit=*/true),
+      &card);
   intro.SetActive(false);
   gm.shuoMingShuObj = &intro;
+  auto& hints = canvas.AddComponent<InputHints>();
+  hints.touch.push_back(e.FindIncludingInactive("TouchHelp"));
+  hints.desktop.push_back(e.FindIncludingInactive("DesktopHelp"));
 
-  GameObject& intro2 = MakeModal(e, "Instructions2", screen, {940, 1080}, "How to score", &card);
-  AddLines(
-      e, card->transform(), 860, 200,
-      {"A row is worth 10 x its well's multiplier x combo.", "",
-       "Clearing in one well lowers its multiplier", "and raises the other three.", "",
-       "Every row in a row raises the combo, up to 5X;", "a piece that clears nothing resets it.",
-       "", "Bombs: one removes the falling piece,", "the other empties the active well."});
-  MakeButton(e, "Read2", card->transform(), {0, -410}, {600, 130}, "Got it", kPrimary,
-             call(&GameManager::OnButtonRead2));
+  GameObject& intro2 = MakeModal(
+      e, "Instructions2", screen,
+      ui::CardLayout(width)
+          .Title("How to score")
+          .Paragraph(
+              "A row is worth 10 \u00D7 its well's multiplier \u00D7 the combo.\n\nClearing in "
+              "one well lowers its multiplier and raises the other three: green with an arrow up "
+              "pays more, red with an arrow down less.\n\nEvery row in a row raises the combo, "
+              "up to 5X; a piece that clears nothing resets it.\n\nBombs: one removes the "
+              "falling piece, the other empties the active well.")
+          .AddButton("Read2", "Got it", kPrimary, call(&GameManager::OnButtonRead2),
+                     /*submit=*/true),
+      &card);
   intro2.SetActive(false);
   gm.shuoMingShuObj2 = &intro2;
+
+  // A buzz and a flash when something happens on the board.
+  GameObject& feedbackObj = e.Create("Feedback");
+  auto& feedback = feedbackObj.AddComponent<Feedback>();
+  feedback.rowFlashObj = RowFlashTemplate();
+  feedback.rowPointsObj = RowPointsTemplate();
+  feedback.wellBlastObj = WellBlastTemplate();
+
+  // Praise, the banner and rising points never show through or beside a panel.
+  auto& hidden = canvas.AddComponent<HiddenUnderPanels>();
+  hidden.panels = {&backdrop, &intro, &intro2};
+  hidden.texts = transient;
+  hidden.feedback = &feedback;
 }
 
 }  // namespace cw

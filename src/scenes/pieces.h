@@ -18,5 +18,13 @@ Prefab ParticleBurstTemplate();
 Prefab LightFlashTemplate();
 // The first bomb's explosion: a burst of sparks and a flash, on game time.
 Prefab ExplosionTemplate();
+// What a cleared row leaves besides its blocks' effects, on real time: a flash along the row
+// and its points rising from it ("+16", written in when made).
+Prefab RowFlashTemplate();
+Prefab RowPointsTemplate();
+// The second bomb's blast over the well it empties, on real time.
+Prefab WellBlastTemplate();
+// One cell of the ghost, the outline where the falling piece would land.
+Prefab GhostCellTemplate();
 
 }  // namespace cw

@@ -3,9 +3,11 @@
 #include "account/game_sdk.h"
 #include "flow/game_manager.h"
 #include "fx/breathing_animation.h"
+#include "platform/text_metrics.h"
 #include "scenes/scene_base.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
+#include "scenes/widgets.h"
 
 namespace cw {
 
@@ -13,7 +15,8 @@ void BuildStartScene(Engine& e) {
   GameManager& gm = BuildSceneBase(e).manager;
 
   GameObject& canvas = ui::MakeCanvas(e, "StartCanvas");
-  Transform& root = canvas.transform();
+  Transform& root =
+      ui::MakeFill(e, "StartColumn", canvas.transform(), /*safeArea=*/true).transform();
 
   // The game's emblem behind the logo: a small cross of four wells round the hub, a few blocks
   // settled in each.
@@ -55,9 +58,10 @@ void BuildStartScene(Engine& e) {
       ui::TextDef{.text = "Crosswell", .size = 150, .bold = true, .color = Color{0, 0, 0, 0.45f}});
   ui::MakeText(e, "LogoText", logo.transform(), {0.5f, 0.5f}, {0, 0}, {1000, 200},
                ui::TextDef{.text = "Crosswell", .size = 150, .bold = true, .outline = 6});
-  ui::MakeText(
-      e, "Tagline", logo.transform(), {0.5f, 0.5f}, {0, -130}, {1000, 60},
-      ui::TextDef{.text = "four wells, one falling piece", .size = 40, .color = theme::kTextDim});
+  ui::MakeText(e, "Tagline", logo.transform(), {0.5f, 0.5f}, {0, -130}, {1000, 60},
+               ui::TextDef{.text = "four wells, one falling piece",
+                           .size = theme::kTextBody,
+                           .color = theme::kTextDim});
 
   GameObject& sdkObj = e.Create("GameSDK");
   auto& sdk = sdkObj.AddComponent<GameSDK>();
@@ -72,6 +76,7 @@ void BuildStartScene(Engine& e) {
   // The start control: enters the game when logged in, else logs in.
   Button& start = ui::MakeButton(e, "Start", root, {0, -300}, {620, 170}, "", theme::kAccent,
                                  call(&GameSDK::OnLoginButtonClick));
+  start.submit = true;
   start.gameObject().AddComponent<BreathingAnimation>().maxScaleIncrease = 0.06f;
   ui::MakeText(
       e, "Play", start.transform(), {0.5f, 0.5f}, {0, 0}, {620, 170},
@@ -81,40 +86,63 @@ void BuildStartScene(Engine& e) {
   GameObject& prompt = ui::MakeRect(e, "LoginPrompt", root, {0.5f, 0.5f}, {0, -460}, {900, 60});
   auto& pt = prompt.AddComponent<Text>();
   pt.text = "Sign in with your store account to play";
-  pt.fontSize = 36;
+  pt.fontSize = theme::kTextSmall + 2;
   pt.color = theme::kTextDim;
+  pt.shrinkToFit = true;
   sdk.loginObj = &prompt;
 
-  // Logged in: the indicator and the logout control.
+  // Logged in: the indicator (a dot a little apart from its words, the two centred together)
+  // and the logout control.
+  const std::string signedIn = "Signed in";
+  const float dotSize = 26, dotGap = 22;
+  const float words = MeasureText(signedIn, theme::kTextBody, true);
+  const float groupLeft = -(dotSize + dotGap + words) / 2;
   GameObject& indicator = ui::MakeRect(e, "LoginState", root, {0.5f, 0.5f}, {0, -460}, {600, 60});
-  GameObject& dot =
-      ui::MakeRect(e, "LoginDot", indicator.transform(), {0.5f, 0.5f}, {-170, 0}, {26, 26});
+  GameObject& dot = ui::MakeRect(e, "LoginDot", indicator.transform(), {0.5f, 0.5f},
+                                 {groupLeft + dotSize / 2, 0}, {dotSize, dotSize});
   auto& di = dot.AddComponent<Image>();
   di.sprite = Sprite::Circle;
   di.color = theme::kPieceS;
   di.raycastTarget = false;
-  ui::MakeText(e, "LoginStateText", indicator.transform(), {0.5f, 0.5f}, {20, 0}, {400, 60},
-               ui::TextDef{.text = "Signed in", .size = 38, .bold = true});
+  ui::MakeText(
+      e, "LoginStateText", indicator.transform(), {0.5f, 0.5f},
+      {groupLeft + dotSize + dotGap + words / 2, 0}, {words, 60},
+      ui::TextDef{
+          .text = signedIn, .size = theme::kTextBody, .bold = true, .align = TextAlign::Left});
   sdk.logState = &indicator;
-  Button& logout = ui::MakeButton(e, "Logout", root, {0, -600}, {360, 110}, "Sign out",
+  Button& logout = ui::MakeButton(e, "Logout", root, {0, -620}, {380, theme::kTarget}, "Sign out",
                                   Color{1, 1, 1, 0.14f}, call(&GameSDK::OnLogoutButtonClick));
   sdk.logoutObj = &logout.gameObject();
 
-  // The under-age panel.
-  GameObject& panel = e.Create("No18Panel", &root);
+  auto& startLayout = canvas.AddComponent<StartLayout>();
+  startLayout.left = {&portal, &logo};
+  startLayout.right = {&start.gameObject(), &prompt, &indicator, &logout.gameObject()};
+
+  // The under-age panel: what keeps the player out, by the age range the store gave.
+  GameObject& panel = e.Create("No18Panel", &canvas.transform());
   ui::AddFill(panel);
   ui::MakeBackdrop(e, "No18Backdrop", panel.transform());
-  GameObject& card = ui::MakeCard(e, "No18Card", panel.transform(), {880, 760}, "Time for a break");
-  const char* lines[] = {"Play time for young players", "is used up for now.",
-                         "Come back when you have time left."};
-  float y = -210;
-  for (const char* line : lines) {
-    ui::MakeText(e, "No18Line", card.transform(), {0.5f, 1}, {0, y}, {800, 56},
-                 ui::TextDef{.text = line, .size = 38, .color = theme::kTextDim});
-    y -= 58;
-  }
-  ui::MakeButton(e, "CloseNo18", card.transform(), {0, -230}, {480, 130}, "OK", theme::kAccent,
-                 call(&GameSDK::CloseNo18Panel));
+  GameObject& area = ui::MakeFill(e, "No18Area", panel.transform(), /*safeArea=*/true);
+  GameObject& ageCard =
+      ui::CardLayout(theme::kCardWidth)
+          .Title("Age limit")
+          .Paragraph("The store's age rules do not let players under 8 play this game.")
+          .AddButton("CloseNo18", "OK", theme::kAccent, call(&GameSDK::CloseNo18Panel),
+                     /*submit=*/true)
+          .Build(e, "No18AgeCard", area.transform());
+  GameObject& timeCard =
+      ui::CardLayout(theme::kCardWidth)
+          .Title("Time for a break")
+          .Paragraph(
+              "Young players may play only for a while each day, and at set hours. "
+              "No play time is left now: come back later.")
+          .AddButton("CloseNo18", "OK", theme::kAccent, call(&GameSDK::CloseNo18Panel),
+                     /*submit=*/true)
+          .Build(e, "No18TimeCard", area.transform());
+  auto& message = canvas.AddComponent<UnderAgeMessage>();
+  message.sdk = &sdk;
+  message.ageLimit = &ageCard;
+  message.noTime = &timeCard;
   panel.SetActive(false);
   sdk.No18Panel = &panel;
 }

@@ -4,6 +4,7 @@
 
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
+#include "platform/render.h"
 
 namespace cw {
 
@@ -38,9 +39,40 @@ Transform* SpawnTetromino::CenterLine(int p) const {
   }
 }
 
+bool SpawnTetromino::OnHub(Vec2 screenPoint) const {
+  const GameObject* hub = center.Get();
+  const Camera* cam = engine().MainCamera();
+  if (!hub || !cam) return false;
+  const Input& in = engine().input();
+  Vec3 world = cam->ScreenToWorld(screenPoint, in.screenWidth(), in.screenHeight());
+  const Transform& t = hub->transform();
+  Vec3 local = t.Rotation().Inverse() * (world - t.Position());
+  constexpr float kHalf = 2.5f;  // the hub is 5 cells square
+  return std::fabs(local.x) <= kHalf && std::fabs(local.y) <= kHalf;
+}
+
+bool SpawnTetromino::MouseTurnRequested() {
+  const Input& in = engine().input();
+  const MouseState& m = in.mouse();
+  if (m.rightDown && !in.IsMouseOverUI()) return true;
+  if (m.down) {
+    mouseDownPos_ = m.position;
+    mouseDownOnHub_ = !in.IsMouseOverUI() && OnHub(m.position);
+  }
+  if (!m.up) return false;
+  // A click, not a drag: it stays within what would move the piece a column or drop it.
+  Vec2 d = m.position - mouseDownPos_;
+  bool still = std::fabs(d.x) <= static_cast<float>(in.screenWidth() / 13) &&
+               std::fabs(d.y) <= static_cast<float>(in.screenHeight() / 13);
+  bool click = mouseDownOnHub_ && still && !in.IsMouseOverUI() && OnHub(m.position);
+  mouseDownOnHub_ = false;
+  return click;
+}
+
 void SpawnTetromino::Tick() {
   const Input& in = engine().input();
-  if ((in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up)) && !isSpinning) Spin();
+  mouseTurn_ = MouseTurnRequested();
+  if ((in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up) || mouseTurn_) && !isSpinning) Spin();
   if (in.touchCount() == 0) return;
   const Touch& touch = in.GetTouch(0);
   if (in.IsPointerOverUI(touch.fingerId)) return;

@@ -1,7 +1,9 @@
 // The spawner: makes every falling piece and the next-piece preview, and turns the hub.
 // On a release request it glides the preview to the spawn point, growing and tilting it, and
 // 0.3 s of game time later replaces it by a real falling piece of the same template.
-// A tap or the key Q turns the hub a quarter turn and makes the next well the active one.
+// A tap or the key Q turns the hub a quarter turn and makes the next well the active one; on a
+// desktop, so that the game can be played with the mouse alone, so do a right-click and a click
+// on the hub.
 #pragma once
 
 #include <deque>
@@ -41,16 +43,24 @@ class SpawnTetromino : public Component {
   void StartNewTetrominoProcess();
 
   Transform* CenterLine(int plane) const;
+  // Whether the mouse asked for a turn in this frame (a right-click, or a click on the hub,
+  // neither over a panel or a button); the falling piece answers it as it answers Q.
+  bool mouseTurn() const { return mouseTurn_; }
 
  private:
   Routine NewTetrominoCoroutine();
   void Spin();
+  bool MouseTurnRequested();
+  bool OnHub(Vec2 screenPoint) const;
 
   Ref<Transform> centerLine;
   Ref<Transform> centerLineE, centerLineS, centerLineW, centerLineN;
   Vec2 touchStartPos{}, touchCurrentPos{}, touchDelta{};
   float touchStartTime = 0, touchEndTime = 0, touchDuration = 0;
   bool hasHorizontalSwipe = false;
+  bool mouseTurn_ = false;
+  bool mouseDownOnHub_ = false;
+  Vec2 mouseDownPos_{};
 };
 
 }  // namespace cw

@@ -196,8 +196,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "whole numbers"},
         BadScript{"LevelZero", R"({"op":"progress","levelNum":0})", "\"levelNum\" must be a level"},
         BadScript{"LevelPastTheLast", R"({"op":"progress","levelNum":1000001})", "1 to 1000000"},
-        BadScript{"VolumePastFloat", R"({"op":"progress","volume":1e39})", "\"volume\""}),
+        BadScript{"VolumePastFloat", R"({"op":"progress","volume":1e39})", "\"volume\""},
+        BadScript{"UnknownMouseButton",
+                  R"({"op":"mouse","action":"down","x":1,"y":1,"button":"middle"})",
+                  "unknown button \"middle\""},
+        BadScript{"SafeAreaNotFourNumbers", R"({"op":"screen","safeArea":[1,2,3]})",
+                  "[left, top, right, bottom]"},
+        BadScript{"NegativeSafeArea", R"({"op":"screen","safeArea":[0,-1,0,0]})", "at least 0"},
+        BadScript{"PointsOutOfRange", R"({"op":"screen","pixelsPerPoint":-2})", "between 0"}),
     test::CaseName());
+
+TEST(RunnerTest, TheRightButtonAndEnterReachTheGame) {
+  // Level 1's instructions: Enter presses Let's play; then a right-click turns the hub.
+  auto r = RunScenario(R"({"op":"progress","levelNum":1}
+{"op":"step","frames":30}
+{"op":"key","key":"Enter"}
+{"op":"step","frames":2}
+{"op":"mouse","action":"down","button":"right","x":540,"y":1500}
+{"op":"step"}
+{"op":"dump"}
+)");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_EQ(r.dumps[0]["panels"]["instructions"], false);
+  EXPECT_EQ(r.dumps[0]["spawner"]["plane"], 3);
+}
 
 TEST(RunnerTest, UnreadableFileGivesStatusTwoWithItsName) {
   std::ostringstream out, err;

@@ -44,8 +44,10 @@ TEST(WebKeysTest, NamesTheGameKeysAndNothingElse) {
   EXPECT_EQ(KeyFromDom("ArrowUp", "ArrowUp"), Key::Up);
   EXPECT_EQ(KeyFromDom("ArrowDown", "ArrowDown"), Key::Down);
   EXPECT_EQ(KeyFromDom(" ", "Space"), Key::Space);
+  EXPECT_EQ(KeyFromDom("Enter", "Enter"), Key::Enter);
+  EXPECT_EQ(KeyFromDom("Enter", "NumpadEnter"), Key::Enter);
   EXPECT_EQ(KeyFromDom("a", "KeyA"), std::nullopt);
-  EXPECT_EQ(KeyFromDom("Enter", "Enter"), std::nullopt);
+  EXPECT_EQ(KeyFromDom("Tab", "Tab"), std::nullopt);
 }
 
 TEST(TouchIdsTest, FirstTouchFirstWithSmallIdsWhateverTheBrowserNumbers) {

@@ -293,7 +293,9 @@ TEST(ResetTest, WritesTheResetValuesKeepsTheVolumeAndStartsAgainAtLevelOne) {
     game.Click(b);
     game.Step();
   }
-  game.Click("Reset");
+  game.Click("Reset");  // asks first
+  game.Step();
+  game.Click("ConfirmReset");
   game.Step();
   auto saved = SavedProgress(game);
   ASSERT_TRUE(saved);

@@ -17,6 +17,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/frame_loop.h"
+#include "platform/haptics.h"
 #include "platform/storage.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
@@ -35,6 +36,11 @@ struct GameOptions {
   float volume = 1;
   int scene = kGameScene;
   int width = 1080, height = 1920;
+  // The screen: pixels per point (0: unknown), safe-area insets (pixels), touch or mouse.
+  float pixelsPerPoint = 0;
+  Insets safeArea{};
+  bool touchScreen = true;
+  Haptics* haptics = nullptr;  // the device's vibration (the engine's counting one when null)
 };
 
 class Game {
@@ -44,8 +50,12 @@ class Game {
         audio_(std::string(CW_SOURCE_DIR) + "/assets", backend_.audio()),
         storage_(dir_.path()),
         prefs_(storage_, &log_),
-        engine_(EngineDef{
-            .seed = 1, .log = &log_, .audio = &audio_, .storage = &storage_, .prefs = &prefs_}) {
+        engine_(EngineDef{.seed = 1,
+                          .log = &log_,
+                          .audio = &audio_,
+                          .storage = &storage_,
+                          .prefs = &prefs_,
+                          .haptics = options.haptics}) {
     log_.echo = false;
     TetrisBlock::ResetGrids();
     if (options.levelNum > 0) {
@@ -57,9 +67,15 @@ class Game {
     store_.Attach(engine_);
     SetStorePlatform(&store_);
     RegisterScenes(engine_);
+    backend_.pixelsPerPoint = options.pixelsPerPoint;
+    backend_.safeArea = options.safeArea;
+    backend_.touchScreen = options.touchScreen;
     InputFrame first;
     first.screenWidth = options.width;
     first.screenHeight = options.height;
+    first.pixelsPerPoint = options.pixelsPerPoint;
+    first.safeArea = options.safeArea;
+    first.touchScreen = options.touchScreen;
     engine_.input().Begin(first);
     engine_.LoadSceneNow(options.scene);
   }

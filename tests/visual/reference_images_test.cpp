@@ -23,6 +23,7 @@ struct Picture {
   const char* name;
   int scene;
   std::string script;  // ends with a screenshot to "SHOT"
+  int width = 540, height = 960;
 };
 
 const std::string kBoard =
@@ -48,7 +49,7 @@ const Picture kPictures[] = {
 {"op":"blocks","well":"W","cells":[[0,0],[1,0],[3,0],[4,0],[0,1],[4,1]]}
 {"op":"step","frames":90}
 {"op":"key","key":"Down"}
-{"op":"step","frames":76}
+{"op":"step","frames":82}
 {"op":"screenshot","path":"SHOT"}
 )"},
     {"instructions", 1, R"({"op":"progress","levelNum":1}
@@ -106,10 +107,68 @@ const Picture kPictures[] = {
 {"op":"step","frames":120}
 {"op":"screenshot","path":"SHOT"}
 )"},
+    {"reset_confirmation", 1, R"({"op":"progress","levelNum":2}
+{"op":"step","frames":90}
+{"op":"click","button":"Pause"}
+{"op":"step","frames":20}
+{"op":"click","button":"Settings"}
+{"op":"step","frames":20}
+{"op":"click","button":"Reset"}
+{"op":"step","frames":20}
+{"op":"screenshot","path":"SHOT"}
+)"},
+    {"win_and_game_over", 1,
+     R"({"op":"progress","levelNum":1}
+{"op":"pieces","sequence":["O","O"]}
+{"op":"blocks","well":"N","cells":[[0,0]]}
+{"op":"blocks","well":"W","cells":[[0,0],[1,0],[4,0],[0,1],[1,1],[4,1],[0,2],[0,3],[0,4],[0,5],[0,6],[0,7],[0,8],[0,9],[0,10],[0,11],[0,12],[0,13]]}
+{"op":"step","frames":2}
+{"op":"click","button":"Read"}
+{"op":"step"}
+{"op":"key","key":"Down"}
+{"op":"step","frames":100}
+{"op":"key","key":"Q"}
+{"op":"step","frames":12}
+{"op":"key","key":"Down"}
+{"op":"step","frames":120}
+{"op":"screenshot","path":"SHOT"}
+)"},
+    {"desktop_instructions", 1, R"({"op":"screen","touch":false,"pixelsPerPoint":1}
+{"op":"progress","levelNum":1}
+{"op":"step","frames":30}
+{"op":"screenshot","path":"SHOT"}
+)"},
+    {"wide_window", 1,
+     R"({"op":"screen","touch":false,"pixelsPerPoint":1}
+{"op":"progress","levelNum":3}
+{"op":"pieces","sequence":["T"]}
+)" + kBoard +
+         R"({"op":"step","frames":150}
+{"op":"key","key":"Down"}
+{"op":"step","frames":6}
+{"op":"screenshot","path":"SHOT"}
+)",
+     960, 540},
+    {"phone_sideways", 1,
+     R"({"op":"screen","pixelsPerPoint":1,"safeArea":[47,0,47,21]}
+{"op":"progress","levelNum":3}
+)" + kBoard +
+         R"({"op":"step","frames":90}
+{"op":"click","button":"Pause"}
+{"op":"step","frames":30}
+{"op":"screenshot","path":"SHOT"}
+)",
+     844, 390},
     {"start", 0, R"({"op":"step","frames":10}
 {"op":"screenshot","path":"SHOT"}
 )"},
     {"under_age", 0, R"({"op":"store","ageRange":16,"remainingTime":0}
+{"op":"step","frames":2}
+{"op":"click","button":"Start"}
+{"op":"step","frames":150}
+{"op":"screenshot","path":"SHOT"}
+)"},
+    {"under_eight", 0, R"({"op":"store","ageRange":0,"remainingTime":0}
 {"op":"step","frames":2}
 {"op":"click","button":"Start"}
 {"op":"step","frames":150}
@@ -152,8 +211,8 @@ TEST_P(ReferenceImageTest, LooksAsItDid) {
   std::string shot = dir / (std::string(p.name) + ".png");
   std::string script = p.script;
   script.replace(script.find("SHOT"), 4, shot);
-  auto r =
-      testing::RunScenario(script, RunnerOptions{.scene = p.scene, .width = 540, .height = 960});
+  auto r = testing::RunScenario(
+      script, RunnerOptions{.scene = p.scene, .width = p.width, .height = p.height});
   ASSERT_EQ(r.status, 0) << r.err;
   RgbaImage got;
   ASSERT_TRUE(testing::ReadPng(shot, got));

@@ -1,0 +1,177 @@
+// The settings panel as a player uses it: resetting progress asks first, and Back (or Escape)
+// on that question keeps everything; vibration can be switched off where the device vibrates,
+// and the game then asks for none. Enter and Space press a panel's main button.
+#include <gtest/gtest.h>
+
+#include "fx/feedback.h"
+#include "platform/haptics.h"
+#include "scenes/ui_kit.h"
+#include "support/case_name.h"
+#include "support/game_fixture.h"
+#include "support/play.h"
+
+namespace cw {
+namespace {
+
+using testing::Game;
+using testing::GameOptions;
+using testing::SavedProgress;
+
+bool Shown(Game& g, const char* name) {
+  GameObject* o = g.engine().FindIncludingInactive(name);
+  return o && o->activeInHierarchy();
+}
+
+// A game at level 7 with its settings open.
+struct Settings {
+  Game game{GameOptions{.levelNum = 7, .boomNum = 2, .boom2Num = 1}};
+  Settings() {
+    game.Step();
+    for (const char* b : {"Pause", "Settings"}) {
+      Click(b);
+      game.Step(30);  // grown in
+    }
+  }
+  void Click(const char* button) {
+    game.Click(button);
+    game.Step(2);
+  }
+  int savedLevel() { return SavedProgress(game)->levelNum; }
+};
+
+TEST(ResetConfirmTest, ResetAsksFirstAndKeepsEverythingUntilConfirmed) {
+  Settings s;
+  s.Click("Reset");
+  EXPECT_TRUE(Shown(s.game, "SettingsConfirm"));
+  EXPECT_FALSE(Shown(s.game, "SettingsMain"));
+  EXPECT_EQ(s.savedLevel(), 7);
+  EXPECT_EQ(s.game.level()->levelNum, 7);
+  EXPECT_TRUE(s.game.manager()->gamePause);
+  s.Click("ConfirmReset");
+  EXPECT_EQ(s.savedLevel(), 1);
+  EXPECT_EQ(SavedProgress(s.game)->boomNum, 5);
+}
+
+struct WayBack {
+  const char* name;
+  std::function<void(Settings&)> act;
+};
+
+const WayBack kWaysBack[] = {
+    {"keep my progress", [](Settings& s) { s.Click("CancelReset"); }},
+    {"escape",
+     [](Settings& s) {
+       s.game.Key(Key::Escape);
+       s.game.Step(2);
+     }},
+    {"enter",
+     [](Settings& s) {
+       s.game.Key(Key::Enter);
+       s.game.Step(2);
+     }},
+};
+
+void PrintTo(const WayBack& w, std::ostream* os) {
+  *os << w.name;
+}
+
+class ResetWayBackTest : public ::testing::TestWithParam<WayBack> {};
+
+TEST_P(ResetWayBackTest, LeavesTheProgressAndReturnsToTheSettings) {
+  Settings s;
+  s.Click("Reset");
+  GetParam().act(s);
+  EXPECT_FALSE(Shown(s.game, "SettingsConfirm"));
+  EXPECT_TRUE(Shown(s.game, "SettingsMain")) << "one step back, still in the settings";
+  EXPECT_EQ(s.savedLevel(), 7);
+  EXPECT_EQ(s.game.level()->levelNum, 7);
+  EXPECT_EQ(s.game.engine().activeScene(), kGameScene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ResetWayBackTest, ::testing::ValuesIn(kWaysBack), test::CaseName());
+
+TEST(ResetConfirmTest, TheSettingsOpenOnTheirFirstStepAgain) {
+  Settings s;
+  s.Click("Reset");
+  s.game.manager()->CloseGameSettingPanel();  // leaving the panel some other way
+  s.game.Step(2);
+  s.Click("Settings");
+  EXPECT_TRUE(Shown(s.game, "SettingsMain"));
+  EXPECT_FALSE(Shown(s.game, "SettingsConfirm"));
+}
+
+// ---- Vibration -----------------------------------------------------------------------------
+
+class PhoneHaptics : public Haptics {
+ public:
+  bool available() const override { return true; }
+};
+
+TEST(VibrationTest, OnlyADeviceThatVibratesOffersTheSetting) {
+  Game desktop;
+  EXPECT_EQ(desktop.engine().FindButton("Vibration", false), nullptr);
+  PhoneHaptics phone;
+  Game game(GameOptions{.haptics = &phone});
+  EXPECT_NE(game.engine().FindButton("Vibration", false), nullptr);
+}
+
+TEST(VibrationTest, LocksClearsAndBombsBuzzUntilSwitchedOffAndTheSettingIsKept) {
+  PhoneHaptics phone;
+  Game game(GameOptions{.boomNum = 5, .haptics = &phone});
+  game.Step();
+  // A lock that clears a row: one buzz, the clear's.
+  game.Blocks(kPlaneN, {{0, 0}});
+  game.spawner()->scriptedChoices = {0};
+  ASSERT_TRUE(testing::DropAndLock(game));
+  game.Step();
+  EXPECT_EQ(phone.requests(), 1);
+  EXPECT_EQ(phone.lastMilliseconds(), Feedback::kClearMs);
+  ASSERT_TRUE(game.StepUntilPiece());
+  ASSERT_TRUE(testing::DropAndLock(game));
+  EXPECT_EQ(phone.requests(), 2);
+  EXPECT_EQ(phone.lastMilliseconds(), Feedback::kLockMs);
+  ASSERT_TRUE(game.StepUntilPiece());
+  game.Click("Boom");
+  game.Step();
+  EXPECT_EQ(phone.requests(), 3);
+  EXPECT_EQ(phone.lastMilliseconds(), Feedback::kBombMs);
+
+  for (const char* b : {"Pause", "Settings", "Vibration", "CloseSettings", "Resume"}) {
+    game.Click(b);
+    game.Step(20);
+  }
+  EXPECT_EQ(game.engine().prefs().GetInt(Feedback::kVibrationKey, 1), 0);
+  game.Click("Boom");
+  game.Step();
+  ASSERT_TRUE(game.StepUntilPiece());
+  ASSERT_TRUE(testing::DropAndLock(game));
+  EXPECT_EQ(phone.requests(), 3) << "switched off";
+  // Kept in the preferences file, for the next run.
+  Prefs again(game.storage(), &game.log());
+  EXPECT_EQ(again.GetInt(Feedback::kVibrationKey, 1), 0);
+}
+
+// ---- Enter and Space on the game's panels ---------------------------------------------------
+
+TEST(PanelKeysTest, EnterStartsTheFirstLevelAndSpaceResumesWithoutDroppingThePiece) {
+  Game game(GameOptions{.levelNum = 1});
+  game.Step(2);
+  ASSERT_TRUE(game.manager()->gamePause);
+  game.Key(Key::Enter);
+  game.Step(2);
+  EXPECT_FALSE(game.manager()->gamePause) << "Let's play";
+  EXPECT_FALSE(Shown(game, "Instructions"));
+  ASSERT_TRUE(game.StepUntilPiece());
+  game.Click("Pause");
+  game.Step(30);
+  game.Key(Key::Space);
+  game.Step(2);
+  EXPECT_FALSE(game.manager()->gamePause) << "Resume";
+  EXPECT_EQ(game.piece()->fallTime, 0.4f) << "the Space that resumed did not drop the piece";
+  game.Key(Key::Space);
+  game.Step(2);
+  EXPECT_NE(game.piece()->fallTime, 0.4f) << "the next Space drops it";
+}
+
+}  // namespace
+}  // namespace cw
