@@ -40,7 +40,10 @@ Transform* SpawnTetromino::CenterLine(int p) const {
 
 void SpawnTetromino::Tick() {
   const Input& in = engine().input();
-  if ((in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up)) && !isSpinning) Spin();
+  bool paused = gameManager && gameManager->gamePause;
+  // The keys, like taps, turn nothing while the game flow holds the game still: a turn made
+  // under a panel would change the well under the piece unseen.
+  if ((in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up)) && !isSpinning && !paused) Spin();
   if (in.touchCount() == 0) return;
   const Touch& touch = in.GetTouch(0);
   if (in.IsPointerOverUI(touch.fingerId)) return;
@@ -70,7 +73,6 @@ void SpawnTetromino::Tick() {
     case TouchPhase::Canceled: {
       touchEndTime = clock;
       touchDuration = touchEndTime - touchStartTime;
-      bool paused = gameManager && gameManager->gamePause;
       if (touchDuration < kLongestTap && !paused && touchDelta.y >= -h && !hasHorizontalSwipe &&
           !isSpinning)
         Spin();

@@ -34,7 +34,7 @@ inline std::string CamelName(std::string_view words) {
 // identifier by CamelName.
 struct CaseName {
   template <class P>
-  std::string operator()(const testing::TestParamInfo<P>& info) const {
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
     return CamelName(info.param.name);
   }
 };
