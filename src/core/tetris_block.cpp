@@ -375,7 +375,7 @@ void TetrisBlock::AddScore(int plane) {
   int points = RoundToInt(product);
   gm->score += points;
   gm->residualScore = gm->levelScore - gm->score;
-  if (Text* t = gm->residualScoreText.Get()) t->text = std::to_string(gm->residualScore);
+  gm->ShowResidualScore();
   if (gm->combo < 5) gm->combo += 1;
   hasAddScored = true;
   *own += -0.2f;

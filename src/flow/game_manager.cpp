@@ -106,9 +106,11 @@ void GameManager::Start() {
 }
 
 void GameManager::Tick() {
+  // The share of the target, full once it is passed: the bar holds what it shows.
   if (Image* bar = ScoreLine.Get())
-    bar->fillAmount =
-        levelScore != 0 ? static_cast<float>(score) / static_cast<float>(levelScore) : 0.0f;
+    bar->fillAmount = levelScore != 0
+                          ? Clamp01(static_cast<float>(score) / static_cast<float>(levelScore))
+                          : 0.0f;
   if (comboText && nxText) {
     static const char* const kLabels[] = {"2X", "3X", "4X", "5X"};
     if (combo == 1) {
@@ -160,7 +162,11 @@ void GameManager::UpdateScore() {
   }
   levelScore = levelNum * 50;
   residualScore = levelNum * 50;
-  SetText(residualScoreText, std::to_string(residualScore));
+  ShowResidualScore();
+}
+
+void GameManager::ShowResidualScore() {
+  SetText(residualScoreText, std::to_string(std::max(0, residualScore)));
 }
 
 void GameManager::GameOver() {

@@ -48,7 +48,7 @@ class GameManager : public Component {
   Ref<Text> levelNextText;
   int32_t score = 0;
   int32_t levelScore = 0;     // the target: levelNum x 50
-  int32_t residualScore = 0;  // levelScore - score; below 0 once the target is passed
+  int32_t residualScore = 0;  // levelScore - score; below 0 once the target is passed (shown as 0)
   Ref<Text> residualScoreText;
   Ref<Image> ScoreLine;  // the score bar
   float scoreCoefficientE = 0, scoreCoefficientS = 0, scoreCoefficientW = 0, scoreCoefficientN = 0;
@@ -65,6 +65,8 @@ class GameManager : public Component {
   void Tick() override;   // score bar, combo labels; pause on focus loss and Escape
 
   void UpdateScore();
+  // Shows the points still needed on the HUD: the remainder, or 0 once the target is passed.
+  void ShowResidualScore();
   void GameOver();
   void Win();
   void ReStart();
