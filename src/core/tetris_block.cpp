@@ -1,5 +1,6 @@
 #include "core/tetris_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -353,7 +354,8 @@ Routine TetrisBlock::FadeOutCoroutine(Ref<Renderer> rend, float fadeDuration) {
   if (!rend) co_return;
   Color color = rend->material.color;
   while (color.a > 0) {
-    color.a -= engine().time().unscaledDeltaTime() / fadeDuration;
+    // A long frame ends the fade at nothing, not below it.
+    color.a = std::max(0.0f, color.a - engine().time().unscaledDeltaTime() / fadeDuration);
     Renderer* r = rend.Get();
     if (!r) co_return;
     r->material.color = color;

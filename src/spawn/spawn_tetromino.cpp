@@ -150,16 +150,18 @@ void SpawnTetromino::DeleteOldNextTetromino() {
 }
 
 void SpawnTetromino::StartNewTetrominoProcess() {
-  if (GameObject* preview = newTetrominoInstance.Get()) {
-    Transform& t = preview->transform();
-    Sequence seq;
-    seq.Insert(0, MoveTween(t, kSpawnPoint, TweenDef{.duration = 0.25f, .snapping = false}))
-        .Insert(0, ScaleTween(t, {1, 1, 1}, TweenDef{.duration = 0.25f}))
-        .Insert(0, RotateTween(t, {0, 0, 7}, TweenDef{.duration = 0.2f}))
-        .Insert(0.25f, RotateTween(t, {0, 0, 0}, TweenDef{.duration = 0.05f}));
-    engine().tweens().Play(std::move(seq));
-  }
+  if (GameObject* preview = newTetrominoInstance.Get())
+    engine().tweens().Play(PreviewGlide(preview->transform()));
   StartRoutine(NewTetrominoCoroutine());
+}
+
+Sequence SpawnTetromino::PreviewGlide(Transform& t) {
+  Sequence seq;
+  seq.Insert(0, MoveTween(t, kSpawnPoint, TweenDef{.duration = 0.25f, .snapping = false}))
+      .Insert(0, ScaleTween(t, {1, 1, 1}, TweenDef{.duration = 0.25f}))
+      .Insert(0, RotateTween(t, {0, 0, 7}, TweenDef{.duration = 0.2f}))
+      .Insert(0.25f, RotateTween(t, {0, 0, 0}, TweenDef{.duration = 0.05f}));
+  return seq;
 }
 
 Routine SpawnTetromino::NewTetrominoCoroutine() {
