@@ -43,11 +43,10 @@ inline Place CellInHub(Vec3 local) {
   return {};
 }
 
-// What is wrong with the board after this frame, or an empty string. `piece` is the falling
-// piece (or null) and `plane` the active well.
-inline std::string BoardProblem(Game& game, TetrisBlock* falling, int activePlane) {
+// What is wrong with the board after this frame, or an empty string. `falling` is the falling
+// piece (or null) and `activePlane` the active well.
+inline std::string BoardProblem(GameObject* hub, TetrisBlock* falling, int activePlane) {
   std::ostringstream out;
-  GameObject* hub = game.hub();
   if (!hub) return "";
   // Every settled block (a block of a piece that has gone to the hub) must be held by the cell
   // it is drawn in. As a cell holds one block, that makes the blocks' cells distinct; when there
@@ -98,7 +97,7 @@ inline std::string BoardProblem(Game& game, TetrisBlock* falling, int activePlan
 
 inline std::string BoardProblem(Game& game) {
   SpawnTetromino* spawner = game.spawner();
-  return BoardProblem(game, game.piece(), spawner ? spawner->plane : kPlaneN);
+  return BoardProblem(game.hub(), game.piece(), spawner ? spawner->plane : kPlaneN);
 }
 
 }  // namespace cw::testing

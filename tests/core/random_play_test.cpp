@@ -27,9 +27,8 @@ class RandomPlayer {
   explicit RandomPlayer(uint32_t seed) : rng_(seed) {}
 
   // Queues the input of the next frame and returns its length in seconds.
-  double Next(Game& game) {
+  double Next(Game& game, GameManager* gm) {
     const int w = game.backend().width(), h = game.backend().height();
-    GameManager* gm = game.manager();
     if (gm && gm->gameOverObj && gm->gameOverObj->activeSelf() && Chance(5))
       game.Click("Restart");
     else if (gm && gm->gameWinObj && gm->gameWinObj->activeSelf() && Chance(5))
@@ -131,21 +130,42 @@ void PrintTo(const RandomPlayCase& c, std::ostream* os) {
 
 class RandomPlayTest : public ::testing::TestWithParam<RandomPlayCase> {};
 
+// The objects looked at every frame, found again only when a scene load or a lock has taken
+// them away (looking them up by name every frame would cost more than the frame).
+struct Lookups {
+  Ref<GameManager> manager;
+  Ref<SpawnTetromino> spawner;
+  Ref<GameObject> hub;
+  Ref<TetrisBlock> piece;
+
+  void Refresh(Game& game) {
+    if (!manager) manager = game.manager();
+    if (!spawner) spawner = game.spawner();
+    if (!hub) hub = game.hub();
+    TetrisBlock* p = piece.Get();
+    if (!p || !p->enabled || p->gameObject().destroyPending()) piece = game.piece();
+  }
+};
+
 TEST_P(RandomPlayTest, TheBoardStaysWholeAfterEveryFrame) {
   const RandomPlayCase& c = GetParam();
-  Game game;
+  // No sound files: decoding the music at every restart would cost more than the checks.
+  Game game(testing::GameOptions{.soundFiles = false});
   RandomPlayer player(c.seed);
+  Lookups found;
   int pieces = 0, locks = 0;
   const TetrisBlock* last = nullptr;
   for (long frame = 0; pieces < c.pieces && frame < 400L * c.pieces; ++frame) {
-    double dt = player.Next(game);
+    found.Refresh(game);
+    double dt = player.Next(game, found.manager.Get());
     game.Step(1, dt);
-    TetrisBlock* piece = game.piece();
+    found.Refresh(game);
+    TetrisBlock* piece = found.piece.Get();
     if (piece && piece != last) ++pieces;
     if (last && !piece) ++locks;
     last = piece;
-    SpawnTetromino* spawner = game.spawner();
-    std::string problem = BoardProblem(game, piece, spawner ? spawner->plane : kPlaneN);
+    SpawnTetromino* spawner = found.spawner.Get();
+    std::string problem = BoardProblem(found.hub.Get(), piece, spawner ? spawner->plane : kPlaneN);
     ASSERT_EQ(problem, "") << "frame " << frame << ", piece " << pieces;
     if (frame % 600 == 0) {  // what the recorders keep is of no use here
       game.backend().recording().events.clear();
