@@ -9,9 +9,22 @@
 namespace cw {
 
 void GameSDK::Start() {
+  if (Text* label = startLabel.Get()) idleText_ = label->text;
   InitializePortalSDK();
   LoadLoginState();
-  if (engine().prefs().GetInt(LoginStateKey, 0) == 1) StartRoutine(StartupAccountCheck());
+  if (engine().prefs().GetInt(LoginStateKey, 0) == 1)
+    StartRoutine(WhileSigningIn(StartupAccountCheck()));
+}
+
+void GameSDK::SetSigningIn(bool on) {
+  signingIn_ = on;
+  if (Text* label = startLabel.Get()) label->text = on ? busyText : idleText_;
+}
+
+Routine GameSDK::WhileSigningIn(Routine exchange) {
+  SetSigningIn(true);
+  co_await std::move(exchange);
+  SetSigningIn(false);
 }
 
 void GameSDK::InitializePortalSDK() {
@@ -64,6 +77,9 @@ Routine GameSDK::StartupAccountCheck() {
 }
 
 void GameSDK::OnLoginButtonClick() {
+  // A second press while the store is asked would start a second login, or judge the entry by
+  // figures that are about to be replaced.
+  if (signingIn_) return;
   if (logState && logState->activeSelf()) {
     engine().log().Write(std::to_string(ageRange_));
     if (MayEnter()) {
@@ -77,7 +93,8 @@ void GameSDK::OnLoginButtonClick() {
 }
 
 void GameSDK::OnLogin() {
-  StartRoutine(LoginRoutine());
+  if (signingIn_) return;
+  StartRoutine(WhileSigningIn(LoginRoutine()));
 }
 
 void GameSDK::LogFailure(bool cancelled, const std::string& description) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace cw {
 
@@ -20,6 +21,10 @@ class GameSDK : public Component {
   Ref<GameObject> logState;   // the login indicator; shown = logged in
   Ref<GameManager> gameManager;
   Ref<GameObject> No18Panel;  // the under-age panel
+  // The start control's label: it reads `busyText` while a sign-in is under way, and what the
+  // scene gave it otherwise.
+  Ref<Text> startLabel;
+  std::string busyText = "Signing in…";
 
   void Start() override;
 
@@ -30,6 +35,9 @@ class GameSDK : public Component {
   void OnLogoutButtonClick();
   void CloseNo18Panel();
 
+  // True while a login or the start-up account check waits for the store: the start control
+  // does nothing then.
+  bool signingIn() const { return signingIn_; }
   int ageRange() const { return ageRange_; }
   int time() const { return time_; }
 
@@ -42,12 +50,18 @@ class GameSDK : public Component {
   void ComplianceCallback(int code, const std::string& extra);
   void ShowLoggedIn(bool loggedIn);
   bool MayEnter() const { return ageRange_ == 18 || time_ > 0; }
+  // Runs one exchange with the store with the start control held, and lets it go at the end,
+  // however the exchange ended.
+  Routine WhileSigningIn(Routine exchange);
+  void SetSigningIn(bool on);
   Routine LoginRoutine();
   Routine StartupAccountCheck();
   void LogFailure(bool cancelled, const std::string& description);
 
   int ageRange_ = 0;
   int time_ = 0;
+  bool signingIn_ = false;
+  std::string idleText_;  // the start label's own text
 };
 
 }  // namespace cw

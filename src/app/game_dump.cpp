@@ -111,7 +111,8 @@ std::vector<DumpKey> GameDumpKeys(Engine& engine) {
     return {{"state", loggedIn ? "loggedIn" : "loggedOut"},
             {"ageRange", sdk->ageRange()},
             {"time", sdk->time()},
-            {"panelNo18", sdk->No18Panel && sdk->No18Panel->activeSelf()}};
+            {"panelNo18", sdk->No18Panel && sdk->No18Panel->activeSelf()},
+            {"signingIn", sdk->signingIn()}};
   });
 
   add("spawner", [&engine]() -> json {

@@ -1,5 +1,6 @@
 #include "core/tetris_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -147,6 +148,10 @@ void TetrisBlock::Start() {
 
 void TetrisBlock::Tick() {
   ReadInput();
+  // A hub turn that gave no spin reaction (a tap that slipped down past the piece's own
+  // threshold, a touch that began before this piece existed) can leave the piece's place on
+  // settled blocks of the new well: it rises out of them as after a spin.
+  if (!Valid(Plane(), Test::Switch)) ToSpinMain();
   // Timer part.
   leftAndRightPosition.y = transform().Position().y;
   float dt = engine().time().deltaTime();
@@ -180,14 +185,20 @@ void TetrisBlock::RegularDrop() {
   bool& landedHere = LandedFlag(plane);
   if (landedHere) {
     lockTimer -= dt;
-  } else if (SqrMagnitude(transform().Position() - targetPosition) < 1e-10f) {
+  } else if (Arrived()) {
     landedHere = true;
     lockTimer = lockDelay;
     CameraShake();
     lockTimer -= dt;
   }
   bool spinning = spawnTetromino && spawnTetromino->isSpinning;
-  if (lockTimer < 0 && !spinning) LockTetromino(plane);
+  // A piece locks only where it rests: after a lift it may still be gliding up to its target
+  // when a countdown that ran out during a turn would lock it.
+  if (lockTimer < 0 && !spinning && Arrived()) LockTetromino(plane);
+}
+
+bool TetrisBlock::Arrived() const {
+  return SqrMagnitude(transform().Position() - targetPosition) < 1e-10f;
 }
 
 void TetrisBlock::CameraShake() {
@@ -214,6 +225,14 @@ void TetrisBlock::CameraShake() {
 }
 
 void TetrisBlock::LockTetromino(int plane) {
+  // The blocks go into the free cells of the piece's place, never over settled ones, and are
+  // drawn exactly there.
+  if (!Valid(plane, Test::Switch)) {
+    ToSpinMain();
+    return;
+  }
+  Vec3 p = transform().Position();
+  transform().SetPosition({targetPosition.x, targetPosition.y, p.z});
   for (int i = 0; i < transform().ChildCount(); ++i)
     if (auto* trail = transform().GetChild(i).gameObject().GetComponent<TrailRenderer>())
       trail->enabled = false;
@@ -341,7 +360,8 @@ Routine TetrisBlock::FadeOutCoroutine(Ref<Renderer> rend, float fadeDuration) {
   if (!rend) co_return;
   Color color = rend->material.color;
   while (color.a > 0) {
-    color.a -= engine().time().unscaledDeltaTime() / fadeDuration;
+    // A long frame ends the fade at nothing, not below it.
+    color.a = std::max(0.0f, color.a - engine().time().unscaledDeltaTime() / fadeDuration);
     Renderer* r = rend.Get();
     if (!r) co_return;
     r->material.color = color;
@@ -363,7 +383,7 @@ void TetrisBlock::AddScore(int plane) {
   int points = RoundToInt(product);
   gm->score += points;
   gm->residualScore = gm->levelScore - gm->score;
-  if (Text* t = gm->residualScoreText.Get()) t->text = std::to_string(gm->residualScore);
+  gm->ShowResidualScore();
   if (gm->combo < 5) gm->combo += 1;
   hasAddScored = true;
   *own += -0.2f;

@@ -106,6 +106,8 @@ class TetrisBlock : public Component {
 
   // Fall step, landing, lock.
   void RegularDrop();
+  // Whether the seen position has reached the target (the glide has arrived).
+  bool Arrived() const;
   void CameraShake();
   void LockTetrominoE() { LockTetromino(kPlaneE); }
   void LockTetrominoS() { LockTetromino(kPlaneS); }

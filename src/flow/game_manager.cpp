@@ -1,5 +1,6 @@
 #include "flow/game_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "audio/sound_global.h"
@@ -30,6 +31,36 @@ Quat PanelTurn(float t) {
 }
 
 }  // namespace
+
+uint64_t GameManager::TakePanel(const GameObject* panel, bool hiding) {
+  PanelOwner& owner = panelOwners_[panel];
+  owner.serial = nextPanelSerial_++;
+  owner.hiding = hiding;
+  return owner.serial;
+}
+
+bool GameManager::OwnsPanel(const GameObject* panel, uint64_t serial) const {
+  auto it = panelOwners_.find(panel);
+  return it != panelOwners_.end() && it->second.serial == serial;
+}
+
+bool GameManager::PanelLeaving(const GameObject* panel) const {
+  auto it = panelOwners_.find(panel);
+  return it != panelOwners_.end() && it->second.hiding;
+}
+
+void GameManager::HidePanelAtOnce(const Ref<GameObject>& panel) {
+  if (GameObject* o = panel.Get()) {
+    TakePanel(o, false);
+    o->SetActive(false);
+  }
+}
+
+bool GameManager::BackdropNeeded() const {
+  for (const Ref<GameObject>* panel : {&gameOverObj, &gameWinObj, &gamePauseObj, &gameSettingObj})
+    if (const GameObject* o = panel->Get(); o && o->activeSelf() && !PanelLeaving(o)) return true;
+  return false;
+}
 
 float GameManager::Volume() const {
   return level ? level->volume : 1.0f;
@@ -75,9 +106,11 @@ void GameManager::Start() {
 }
 
 void GameManager::Tick() {
+  // The share of the target, full once it is passed: the bar holds what it shows.
   if (Image* bar = ScoreLine.Get())
-    bar->fillAmount =
-        levelScore != 0 ? static_cast<float>(score) / static_cast<float>(levelScore) : 0.0f;
+    bar->fillAmount = levelScore != 0
+                          ? Clamp01(static_cast<float>(score) / static_cast<float>(levelScore))
+                          : 0.0f;
   if (comboText && nxText) {
     static const char* const kLabels[] = {"2X", "3X", "4X", "5X"};
     if (combo == 1) {
@@ -90,18 +123,30 @@ void GameManager::Tick() {
     }
   }
 
-  // Where the game is played: leaving the app pauses it, Escape pauses and resumes.
-  if (!gamePauseObj) return;
+  HandleEscapeAndFocus();
+}
+
+// Where the game is played: leaving the app pauses it; Escape pauses, closes the tutorial,
+// leaves the settings and resumes, each only in the state whose panel offers that button.
+void GameManager::HandleEscapeAndFocus() {
+  GameObject* pausePanel = gamePauseObj.Get();
+  if (!pausePanel) return;
   const Input& in = engine().input();
-  if (in.focusChange() == false && !gamePause) Pause();
-  if (in.GetKeyDown(Key::Escape)) {
-    if (!gamePause) {
-      Pause();
-    } else if (gameSettingObj && gameSettingObj->activeSelf()) {
-      CloseGameSettingPanel();
-    } else if (gamePauseObj->activeSelf()) {
-      Resume();
-    }
+  if (in.focusChange() == false) {
+    if (!gamePause) Pause();
+    return;  // the same frame's Escape would resume at once
+  }
+  if (!in.GetKeyDown(Key::Escape)) return;
+  bool ended =
+      (gameOverObj && gameOverObj->activeSelf()) || (gameWinObj && gameWinObj->activeSelf());
+  if (!gamePause) {
+    Pause();
+  } else if (shuoMingShuObj2 && shuoMingShuObj2->activeSelf()) {
+    OnButtonRead2();  // back from the tutorial to the panel under it
+  } else if (gameSettingObj && gameSettingObj->activeSelf()) {
+    CloseGameSettingPanel();
+  } else if (pausePanel->activeSelf() && !PanelLeaving(pausePanel) && !ended) {
+    Resume();
   }
 }
 
@@ -117,7 +162,11 @@ void GameManager::UpdateScore() {
   }
   levelScore = levelNum * 50;
   residualScore = levelNum * 50;
-  SetText(residualScoreText, std::to_string(residualScore));
+  ShowResidualScore();
+}
+
+void GameManager::ShowResidualScore() {
+  SetText(residualScoreText, std::to_string(std::max(0, residualScore)));
 }
 
 void GameManager::GameOver() {
@@ -170,6 +219,8 @@ void GameManager::Pause() {
 }
 
 void GameManager::Resume() {
+  // The buttons of a pause panel on its way out do nothing.
+  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
   engine().time().SetTimeScale(1);
   StartRoutine(HidePanel(gamePauseObj));
@@ -177,8 +228,9 @@ void GameManager::Resume() {
 }
 
 void GameManager::OpenGameSettingPanel() {
+  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
-  SetActive(gamePauseObj, false);
+  HidePanelAtOnce(gamePauseObj);
   SetActive(gameSettingObj, true);
   StartRoutine(ShowPanel(gameSettingObj));
 }
@@ -186,11 +238,12 @@ void GameManager::OpenGameSettingPanel() {
 void GameManager::CloseGameSettingPanel() {
   ButtonSound();
   SetActive(gamePauseObj, true);
-  SetActive(gameSettingObj, false);
+  HidePanelAtOnce(gameSettingObj);
   StartRoutine(ShowPanel(gamePauseObj));
 }
 
 void GameManager::Tutorial() {
+  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
   SetActive(shuoMingShuObj2, true);
 }
@@ -256,29 +309,37 @@ void GameManager::ShowGetScoreText() {
   StartRoutine(ShowAndHideGetScoreText(getScore01));
 }
 
+// The panel routines end with the last values of their curves applied, however long the last
+// frame was: a frame that jumps past the end must not leave a panel half grown and turned.
 Routine GameManager::ShowPanel(Ref<GameObject> panel) {
+  const uint64_t mine = TakePanel(panel.Get(), false);
   float t = 0;
   while (GameObject* o = panel.Get()) {
-    if (t > 1) break;
-    float s = showCurve.Evaluate(t);
+    if (!OwnsPanel(o, mine)) co_return;  // taken over by a later animation
+    float s = showCurve.Evaluate(std::min(t, 1.0f));
     SetScale(*o, s);
     o->transform().localRotation = PanelTurn(s);
+    if (t > 1) break;
     t += engine().time().unscaledDeltaTime() * animationSpeed;
     co_await NextFrame();
   }
 }
 
 Routine GameManager::HidePanel(Ref<GameObject> panel) {
+  const uint64_t mine = TakePanel(panel.Get(), true);
   float t = 0;
   while (GameObject* o = panel.Get()) {
+    if (!OwnsPanel(o, mine)) co_return;  // shown again meanwhile: it stays
+    float u = std::min(t, 1.0f);
+    SetScale(*o, hideCurve.Evaluate(u));
+    // The turn follows the show curve here as well, backwards.
+    o->transform().localRotation = PanelTurn(1 - Clamp01(showCurve.Evaluate(u)));
     if (t > 1) {
       o->SetActive(false);
-      SetActive(backGroundObj, false);
+      TakePanel(o, false);
+      if (!BackdropNeeded()) SetActive(backGroundObj, false);
       break;
     }
-    SetScale(*o, hideCurve.Evaluate(t));
-    // The turn follows the show curve here as well, backwards.
-    o->transform().localRotation = PanelTurn(1 - Clamp01(showCurve.Evaluate(t)));
     t += engine().time().unscaledDeltaTime() * animationSpeed;
     co_await NextFrame();
   }
@@ -287,8 +348,8 @@ Routine GameManager::HidePanel(Ref<GameObject> panel) {
 Routine GameManager::ShowText(Ref<GameObject> text, int speed) {
   float t = 0;
   while (GameObject* o = text.Get()) {
+    SetScale(*o, showCurve.Evaluate(std::min(t, 1.0f)));
     if (t > 1) break;
-    SetScale(*o, showCurve.Evaluate(t));
     t += engine().time().unscaledDeltaTime() * animationSpeed * static_cast<float>(speed);
     co_await NextFrame();
   }
@@ -297,8 +358,8 @@ Routine GameManager::ShowText(Ref<GameObject> text, int speed) {
 Routine GameManager::HideText(Ref<GameObject> text, int speed) {
   float t = 0;
   while (GameObject* o = text.Get()) {
+    SetScale(*o, hideCurve.Evaluate(std::min(t, 1.0f)));
     if (t > 1) break;
-    SetScale(*o, hideCurve.Evaluate(t));
     t += engine().time().unscaledDeltaTime() * animationSpeed * static_cast<float>(speed);
     co_await NextFrame();
   }

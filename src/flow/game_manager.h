@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "platform/easing.h"
 #include "platform/engine.h"
@@ -47,7 +48,7 @@ class GameManager : public Component {
   Ref<Text> levelNextText;
   int32_t score = 0;
   int32_t levelScore = 0;     // the target: levelNum x 50
-  int32_t residualScore = 0;  // levelScore - score; below 0 once the target is passed
+  int32_t residualScore = 0;  // levelScore - score; below 0 once the target is passed (shown as 0)
   Ref<Text> residualScoreText;
   Ref<Image> ScoreLine;  // the score bar
   float scoreCoefficientE = 0, scoreCoefficientS = 0, scoreCoefficientW = 0, scoreCoefficientN = 0;
@@ -64,6 +65,8 @@ class GameManager : public Component {
   void Tick() override;   // score bar, combo labels; pause on focus loss and Escape
 
   void UpdateScore();
+  // Shows the points still needed on the HUD: the remainder, or 0 once the target is passed.
+  void ShowResidualScore();
   void GameOver();
   void Win();
   void ReStart();
@@ -86,8 +89,24 @@ class GameManager : public Component {
 
   // Whether this game manager has won its level already (a level is won once).
   bool won() const { return won_; }
+  // Whether a panel is shrinking out (its latest animation is a HidePanel still running).
+  bool PanelLeaving(const GameObject* panel) const;
 
  private:
+  // Who animates a panel: each ShowPanel, HidePanel and instant hide takes the panel over, and
+  // a routine that has been taken over ends at once without touching the panel again, so an
+  // older shrink never hides a panel shown again meanwhile.
+  struct PanelOwner {
+    uint64_t serial = 0;
+    bool hiding = false;  // the owner is a HidePanel still running
+  };
+  uint64_t TakePanel(const GameObject* panel, bool hiding);
+  bool OwnsPanel(const GameObject* panel, uint64_t serial) const;
+  // Deactivates a panel at once, ending whatever animated it.
+  void HidePanelAtOnce(const Ref<GameObject>& panel);
+  // Whether a panel that the backdrop stands behind is still shown.
+  bool BackdropNeeded() const;
+  void HandleEscapeAndFocus();
   Routine ShowPanel(Ref<GameObject> gameObject);
   Routine HidePanel(Ref<GameObject> gameObject);
   Routine ShowText(Ref<GameObject> gameObject, int speed);
@@ -98,6 +117,8 @@ class GameManager : public Component {
   float Volume() const;
 
   bool won_ = false;
+  std::map<const GameObject*, PanelOwner> panelOwners_;
+  uint64_t nextPanelSerial_ = 1;
 };
 
 }  // namespace cw

@@ -18,6 +18,7 @@ class ColorLerp : public Component {
   void Start() override;
   void Tick() override;
 
+  const std::vector<Color>& colors() const { return myColors; }
   int colorIndex() const { return colorIndex_; }
   float t() const { return t_; }
 

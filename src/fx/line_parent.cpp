@@ -6,7 +6,9 @@ void LineParent::Start() {
   startPoints.clear();
 }
 
-void LineParent::Tick() {
+void LineParent::LateTick() {
+  // After every tick of the frame, so that the lines start where the piece's blocks are now,
+  // not where they were before the piece moved.
   CreateLines();
 }
 
@@ -63,7 +65,7 @@ void Line::Start() {
   endPoint = {2, -0.5f, 0};
 }
 
-void Line::Tick() {
+void Line::LateTick() {
   LineRenderer* l = line_.Get();
   const Transform* start = startPoint.Get();
   if (!l || !start) return;

@@ -1,7 +1,8 @@
 // Guide lines: for every column of the falling piece, a line from its lowest block in that
 // column down to the floor of the well (world height -0.5), rebuilt every frame from the
-// registered blocks. Line objects are reused between frames; each frame shows exactly the
-// lines of that frame. Line keeps one line of its own from a transform to a fixed point.
+// registered blocks after every piece has moved in it. Line objects are reused between frames;
+// each frame shows exactly the lines of that frame. Line keeps one line of its own from a
+// transform to a fixed point, also set after the frame's moves.
 #pragma once
 
 #include <utility>
@@ -18,7 +19,7 @@ class LineParent : public Component {
   std::vector<Ref<Transform>> startPoints;  // the falling piece's blocks, in registration order
 
   void Start() override;
-  void Tick() override;
+  void LateTick() override;  // rebuilds the lines from this frame's block positions
 
   // The lines shown in the current frame.
   const std::vector<Ref<LineRenderer>>& lines() const { return lines_; }
@@ -38,7 +39,7 @@ class Line : public Component {
   Vec3 endPoint{2, -0.5f, 0};  // set at start: the floor of the middle column
 
   void Start() override;
-  void Tick() override;
+  void LateTick() override;
 
  private:
   Ref<LineRenderer> line_;

@@ -78,9 +78,10 @@ void BuildStartScene(Engine& e) {
                                  call(&GameSDK::OnLoginButtonClick));
   start.submit = true;
   start.gameObject().AddComponent<BreathingAnimation>().maxScaleIncrease = 0.06f;
-  ui::MakeText(
+  sdk.startLabel = &ui::MakeText(
       e, "Play", start.transform(), {0.5f, 0.5f}, {0, 0}, {620, 170},
       ui::TextDef{.text = "Play", .size = 64, .bold = true, .color = theme::kBackgroundBottom});
+  sdk.busyText = "Signing in…";
 
   // Logged out: the prompt under the start control.
   GameObject& prompt = ui::MakeRect(e, "LoginPrompt", root, {0.5f, 0.5f}, {0, -460}, {900, 60});

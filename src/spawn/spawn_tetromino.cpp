@@ -72,7 +72,11 @@ bool SpawnTetromino::MouseTurnRequested() {
 void SpawnTetromino::Tick() {
   const Input& in = engine().input();
   mouseTurn_ = MouseTurnRequested();
-  if ((in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up) || mouseTurn_) && !isSpinning) Spin();
+  bool paused = gameManager && gameManager->gamePause;
+  // The keys and the mouse, like taps, turn nothing while the game flow holds the game still:
+  // a turn made under a panel would change the well under the piece unseen.
+  if ((in.GetKeyDown(Key::Q) || in.GetKeyDown(Key::Up) || mouseTurn_) && !isSpinning && !paused)
+    Spin();
   if (in.touchCount() == 0) return;
   const Touch& touch = in.GetTouch(0);
   if (in.IsPointerOverUI(touch.fingerId)) return;
@@ -102,7 +106,6 @@ void SpawnTetromino::Tick() {
     case TouchPhase::Canceled: {
       touchEndTime = clock;
       touchDuration = touchEndTime - touchStartTime;
-      bool paused = gameManager && gameManager->gamePause;
       if (touchDuration < kLongestTap && !paused && touchDelta.y >= -h && !hasHorizontalSwipe &&
           !isSpinning)
         Spin();
@@ -180,16 +183,18 @@ void SpawnTetromino::DeleteOldNextTetromino() {
 }
 
 void SpawnTetromino::StartNewTetrominoProcess() {
-  if (GameObject* preview = newTetrominoInstance.Get()) {
-    Transform& t = preview->transform();
-    Sequence seq;
-    seq.Insert(0, MoveTween(t, kSpawnPoint, TweenDef{.duration = 0.25f, .snapping = false}))
-        .Insert(0, ScaleTween(t, {1, 1, 1}, TweenDef{.duration = 0.25f}))
-        .Insert(0, RotateTween(t, {0, 0, 7}, TweenDef{.duration = 0.2f}))
-        .Insert(0.25f, RotateTween(t, {0, 0, 0}, TweenDef{.duration = 0.05f}));
-    engine().tweens().Play(std::move(seq));
-  }
+  if (GameObject* preview = newTetrominoInstance.Get())
+    engine().tweens().Play(PreviewGlide(preview->transform()));
   StartRoutine(NewTetrominoCoroutine());
+}
+
+Sequence SpawnTetromino::PreviewGlide(Transform& t) {
+  Sequence seq;
+  seq.Insert(0, MoveTween(t, kSpawnPoint, TweenDef{.duration = 0.25f, .snapping = false}))
+      .Insert(0, ScaleTween(t, {1, 1, 1}, TweenDef{.duration = 0.25f}))
+      .Insert(0, RotateTween(t, {0, 0, 7}, TweenDef{.duration = 0.2f}))
+      .Insert(0.25f, RotateTween(t, {0, 0, 0}, TweenDef{.duration = 0.05f}));
+  return seq;
 }
 
 Routine SpawnTetromino::NewTetrominoCoroutine() {

@@ -41,6 +41,9 @@ class SpawnTetromino : public Component {
   void DeleteOldNextTetromino();
   // The release request: glides the preview in and starts the release routine.
   void StartNewTetrominoProcess();
+  // The preview's glide to the spawn point: there in 0.25 s at full size, tilted to 7 degrees
+  // by 0.2 s and upright again at 0.3 s, on game time.
+  static Sequence PreviewGlide(Transform& preview);
 
   Transform* CenterLine(int plane) const;
   // Whether the mouse asked for a turn in this frame (a right-click, or a click on the hub,

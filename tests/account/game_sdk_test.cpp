@@ -2,6 +2,11 @@
 // the preferences keep, and what each failure leaves behind.
 #include "account/game_sdk.h"
 
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "account/store_platform.h"
@@ -39,6 +44,10 @@ struct StartScene {
     game->Click("Start");
     game->Step(frames);
   }
+  // Runs until the store has answered what the scene asked it (the start-up account check).
+  void AwaitStore() {
+    for (int i = 0; i < 300 && sdk().signingIn(); ++i) game->Step();
+  }
   int scene() { return game->engine().activeScene(); }
   Prefs& prefs() { return game->engine().prefs(); }
   std::vector<std::string> Log() { return game->log().TakeCaptured(); }
@@ -51,12 +60,14 @@ TEST(GameSdkTest, AStoredAdultEntersAtOnce) {
   StartScene s({{18, 0}});
   EXPECT_TRUE(s.loggedInShown());
   EXPECT_TRUE(StartScene::Contains(s.Log(), "加载的 ageRange: 18, 剩余时间: 0"));
+  s.AwaitStore();
   s.PressStart(2);
   EXPECT_EQ(s.scene(), kGameScene);
 }
 
 TEST(GameSdkTest, AStoredMinorWithoutTimeMeetsThePanelAgainAfterClosingIt) {
   StartScene s({{0, 0}});
+  s.AwaitStore();
   for (int round = 0; round < 2; ++round) {
     s.PressStart(2);
     EXPECT_TRUE(s.panelShown());
@@ -114,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Players, GameSdkEntryTest,
 
 TEST(GameSdkTest, LogoutKeepsTheFiguresAndTheNextLoginReplacesThem) {
   StartScene s({{16, 20}});
+  s.AwaitStore();
   s.game->Click("Logout");
   s.game->Step();
   EXPECT_FALSE(s.loggedInShown());
@@ -179,6 +191,85 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"Cancelled", StoreProfile::Login::Cancel, "用户取消登录"},
                       FailureCase{"Failed", StoreProfile::Login::Error, "登录失败，出现异常："}),
     test::CaseName());
+
+// Play pressed again while the store is being asked does nothing: no second login, and no
+// entry judged by figures that are about to be replaced (an adult would meet the under-age
+// panel). The start control reads "Signing in…" until the exchange ends, either way.
+struct SecondPressCase {
+  const char* name;
+  bool storedLogin;  // a login kept from an earlier run: the start-up check is what runs
+  int firstPress;    // frame of the first press (-1: none)
+  int secondPress;   // frame of the press that must do nothing
+};
+
+void PrintTo(const SecondPressCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SecondPressTest : public ::testing::TestWithParam<SecondPressCase> {};
+
+TEST_P(SecondPressTest, DoesNothingWhileTheStoreIsAsked) {
+  const SecondPressCase& c = GetParam();
+  // The start-up check starts with the scene, before the first frame counted here.
+  StartScene s(c.storedLogin ? std::optional<std::pair<int, int>>({18, 0}) : std::nullopt);
+  s.Log();
+  Text& label = *s.sdk().startLabel;
+  EXPECT_EQ(label.text, c.storedLogin ? "Signing in…" : "Play");
+  bool entered = false;
+  for (int frame = 0; frame < 300 && !entered; ++frame) {
+    if (frame == c.firstPress) s.game->Click("Start");
+    if (frame == c.secondPress) {
+      ASSERT_TRUE(s.sdk().signingIn()) << "the store is still being asked";
+      s.game->Click("Start");
+    }
+    s.game->Step();
+    entered = s.scene() == kGameScene;
+    if (entered) break;
+    ASSERT_FALSE(s.panelShown()) << "frame " << frame;
+    EXPECT_EQ(label.text, s.sdk().signingIn() ? "Signing in…" : "Play") << "frame " << frame;
+  }
+  auto log = s.Log();
+  int logins = 0;
+  for (const std::string& line : log) logins += line.rfind("登录成功，当前用户 ID：", 0) == 0;
+  if (c.storedLogin) {
+    EXPECT_EQ(logins, 0);
+    EXPECT_FALSE(entered) << "the press during the check is not kept for later";
+    EXPECT_FALSE(s.sdk().signingIn());
+    EXPECT_EQ(label.text, "Play");
+    s.PressStart(2);
+    EXPECT_EQ(s.scene(), kGameScene) << "once the check has answered, Play enters";
+  } else {
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(entered);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SecondPressTest,
+    ::testing::Values(SecondPressCase{"while the login waits for the account", false, 0, 5},
+                      SecondPressCase{"while the login waits for the current account", false, 0,
+                                      25},
+                      SecondPressCase{"in the second after the login", false, 0, 60},
+                      SecondPressCase{"while the age range is asked", false, 0, 110},
+                      SecondPressCase{"while the play time is asked", false, 0, 125},
+                      SecondPressCase{"during the start-up check", true, -1, 3}),
+    test::CaseName());
+
+TEST_P(GameSdkFailureTest, PlayWorksAgainAfterTheLoginEnded) {
+  StoreProfile profile;
+  profile.login = GetParam().how;
+  StartScene s(std::nullopt, profile);
+  s.game->Click("Start");
+  s.game->Step();
+  EXPECT_TRUE(s.sdk().signingIn());
+  EXPECT_EQ(s.sdk().startLabel->text, "Signing in…");
+  s.game->Step(60);
+  EXPECT_FALSE(s.sdk().signingIn());
+  EXPECT_EQ(s.sdk().startLabel->text, "Play");
+  s.game->store().profile.login = StoreProfile::Login::Ok;
+  s.PressStart();
+  EXPECT_EQ(s.scene(), kGameScene);
+}
 
 TEST(GameSdkTest, EveryComplianceResultIsLoggedWithItsExtraInformation) {
   StartScene s;

@@ -1,14 +1,19 @@
 // The falling piece: one row per fall interval, the glide of its seen height, the stop of game
 // time, landing with its countdown, shake and sound, the lock and what it hands on, the
 // game-over test of the lock, and the removal of a falling piece.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/board_check.h"
 #include "core/core_support.h"
 #include "platform/render.h"
+#include "scenes/game_scene.h"
+#include "scenes/pieces.h"
 #include "support/case_name.h"
 
 namespace cw {
@@ -315,6 +320,72 @@ TEST(LockDuringTurnTest, ACountdownThatRunsOutWhileTheHubTurnsLocksRightAfterThe
   EXPECT_EQ(game.Well(kPlaneW),
             (Cells{{1, 13}, {2, 13}, {3, 13}, {4, 13}, {1, 14}, {2, 14}, {3, 14}, {4, 14}}));
 }
+
+// A countdown that runs out during one turn, and a second turn started in the first frame after
+// it that lifts the piece out of the blocks of the next well: the piece locks where it rests
+// once the lift has carried it there, into free cells, and the board shows what the grids hold.
+struct LiftLockCase {
+  const char* name;
+  int ledge;  // the south well's blocks fill rows 0 to ledge - 1 under the piece
+  double dt;
+};
+
+void PrintTo(const LiftLockCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LiftLockTest : public ::testing::TestWithParam<LiftLockCase> {};
+
+TEST_P(LiftLockTest, APieceLiftedAfterItsCountdownRanOutLocksWhereItRests) {
+  const LiftLockCase& c = GetParam();
+  Game game;
+  // Columns 0 to 3 of the south well, so that no row is full; the I lies over columns 1 to 4.
+  std::vector<std::pair<int, int>> south;
+  for (int r = 0; r < c.ledge; ++r)
+    for (int col = 0; col < 4; ++col) south.emplace_back(col, r);
+  GameObject& group = game.engine().Create("TestBlocks", &game.hub()->transform());
+  for (auto [col, r] : south) {
+    GameObject& b =
+        MakeBlock(game.engine(), &group.transform(),
+                  WellCellInHub(kPlaneS, static_cast<float>(col), static_cast<float>(r)), Color{});
+    TetrisBlock::SettleBlock(kPlaneS, col, r, b.transform());
+  }
+  const auto settled = game.Well(kPlaneS);
+  Prefab own = TestPiece(testing::kIBlocks, 0.05f, 3 * static_cast<float>(c.dt));
+  TetrisBlock* piece = Release(game, c.dt, &own);
+  ASSERT_GT(StepUntil(game, c.dt, [&] { return piece->landed(kPlaneN); }), 0);
+  game.Key(Key::Q);  // to the empty west well: a fresh landing whose countdown runs out
+  game.Step(1, c.dt);
+  ASSERT_TRUE(game.spawner()->isSpinning);
+  ASSERT_GT(StepUntil(game, c.dt, [&] { return !game.spawner()->isSpinning; }), 0);
+  ASSERT_LT(piece->lockTimer, 0) << "the countdown ran out during the turn";
+  ASSERT_TRUE(piece->enabled);
+  game.Key(Key::Q);  // to the south well, whose blocks lift the piece
+  game.Step(1, c.dt);
+  ASSERT_EQ(game.spawner()->plane, kPlaneS);
+  EXPECT_EQ(piece->target().y, static_cast<float>(c.ledge));
+  for (int frame = 0; frame < 400 && piece->enabled; ++frame) {
+    game.Step(1, c.dt);
+    ASSERT_EQ(testing::BoardProblem(game), "") << "frame " << frame;
+  }
+  ASSERT_FALSE(piece->enabled) << "the piece never locked";
+  auto expected = settled;
+  for (int col = 1; col <= 4; ++col) expected.emplace_back(col, c.ledge);
+  std::sort(expected.begin(), expected.end(), [](auto a, auto b) {
+    return std::pair{a.second, a.first} < std::pair{b.second, b.first};
+  });
+  EXPECT_EQ(game.Well(kPlaneS), expected);
+  for (Transform* b : piece->transform().Children())
+    EXPECT_EQ(b->Position().y, static_cast<float>(c.ledge)) << "drawn where it locked";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifts, LiftLockTest,
+    ::testing::Values(LiftLockCase{"one row", 1, kDt64}, LiftLockCase{"four rows", 4, kDt64},
+                      LiftLockCase{"ten rows", 10, kDt64},
+                      LiftLockCase{"ten rows at 30 frames a second", 10, 1.0 / 30},
+                      LiftLockCase{"ten rows at 240 frames a second", 10, 1.0 / 240}),
+    test::CaseName());
 
 // ---- The lock --------------------------------------------------------------------------------
 

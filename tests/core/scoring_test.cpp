@@ -1,10 +1,12 @@
 // Scoring of cleared rows: points from the well's coefficient and the combo, the coefficient
 // shift and its clamp with the labels, the praise words, and the remaining score.
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/game_dump.h"
 #include "support/case_name.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
@@ -105,14 +107,49 @@ TEST_F(ScoringTest, ALockThatClearsNothingResetsTheCombo) {
   EXPECT_EQ(gm().combo, 2.0f);
 }
 
-TEST_F(ScoringTest, RemainingScoreAndItsTextGoBelowZero) {
+// The points still needed go below zero once the target is passed, and the win test reads
+// them as they are; what the HUD shows of them ("points to go") stops at 0, and the score bar
+// is full, also as the runner's dump reads them.
+struct RemainderCase {
+  const char* name;
+  int scoreBefore;  // of a target of 100; the row is worth 10
+  int residual;
+  const char* shown;
+  float fill;
+  bool won;
+};
+
+void PrintTo(const RemainderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RemainderTest : public ScoringTest, public ::testing::WithParamInterface<RemainderCase> {};
+
+TEST_P(RemainderTest, TheShownRemainderStopsAtZeroAndTheBarIsFull) {
+  const RemainderCase& c = GetParam();
   game.Step();
   gm().levelScore = 100;
-  gm().score = 95;
+  gm().score = c.scoreBefore;
   EXPECT_EQ(ClearOneRow(), 10);
-  EXPECT_EQ(gm().residualScore, -5);
-  EXPECT_EQ(gm().residualScoreText->text, "-5");
+  game.Step();
+  EXPECT_EQ(gm().residualScore, c.residual);
+  EXPECT_EQ(gm().residualScoreText->text, c.shown);
+  EXPECT_EQ(gm().ScoreLine->fillAmount, c.fill);
+  EXPECT_EQ(gm().won(), c.won);
+  nlohmann::json dump;
+  for (const DumpKey& k : GameDumpKeys(game.engine())) AddDumpValue(dump, k.key, k.value());
+  EXPECT_EQ(dump["hud"]["residualScore"], std::string(c.shown));
+  EXPECT_EQ(dump["hud"]["scoreFill"], c.fill);
+  EXPECT_EQ(dump["game"]["residualScore"], c.residual);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Remainders, RemainderTest,
+    ::testing::Values(RemainderCase{"short of the target", 80, 10, "10", 0.9f, false},
+                      RemainderCase{"on the target", 90, 0, "0", 1, true},
+                      RemainderCase{"past the target", 95, -5, "0", 1, true},
+                      RemainderCase{"far past the target", 180, -90, "0", 1, true}),
+    test::CaseName());
 
 // Points of one row and the praise they earn ("" for none), from the coefficient and the
 // combo set just before the row is scored.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound_global.h"
+#include "flow/flow_support.h"
 #include "support/case_name.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
@@ -24,19 +25,7 @@ using testing::DropAndLock;
 using testing::Game;
 using testing::GameOptions;
 using testing::SavedProgress;
-
-// The panels of the game manager that are shown, by short name.
-std::set<std::string> ShownPanels(const GameManager& gm) {
-  const std::pair<const char*, const Ref<GameObject>*> panels[] = {
-      {"background", &gm.backGroundObj},     {"gameOver", &gm.gameOverObj},
-      {"pause", &gm.gamePauseObj},           {"win", &gm.gameWinObj},
-      {"settings", &gm.gameSettingObj},      {"instructions", &gm.shuoMingShuObj},
-      {"instructions2", &gm.shuoMingShuObj2}};
-  std::set<std::string> out;
-  for (auto [name, panel] : panels)
-    if (*panel && (*panel)->activeSelf()) out.insert(name);
-  return out;
-}
+using testing::ShownPanels;
 
 int Count(const std::vector<std::string>& sounds, const std::string& path) {
   return static_cast<int>(std::count(sounds.begin(), sounds.end(), path));

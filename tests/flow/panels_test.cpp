@@ -107,16 +107,19 @@ TEST_F(PanelsTest, ResumeShrinksThePanelOutWhileTheGameRunsThenHidesItWithTheBac
   EXPECT_FALSE(gm().backGroundObj->activeSelf());
 }
 
-TEST_F(PanelsTest, AShrinkStillRunningHidesThePanelShownAgain) {
-  // No routine stops another: the shrink started by Resume ends as it would have.
+TEST_F(PanelsTest, APanelShownAgainDuringItsShrinkStays) {
+  // The shrink that Resume started gives way to the new grow-in: it hides nothing at its end.
   Click("Pause");
   game.Step(kPanelFrames + 1, kDt);
   Click("Resume");
   game.Step(4, kDt);
-  Click("Pause");
+  gm().Pause();
+  game.Step(1, kDt);
+  EXPECT_FLOAT_EQ(Scale(gm().gamePauseObj), ShowCurve(1 / 16.0f)) << "growing in again";
   game.Step(kPanelFrames, kDt);
-  EXPECT_FALSE(gm().gamePauseObj->activeSelf());
-  EXPECT_FALSE(gm().backGroundObj->activeSelf());
+  EXPECT_TRUE(gm().gamePauseObj->activeSelf());
+  EXPECT_TRUE(gm().backGroundObj->activeSelf());
+  EXPECT_EQ(Scale(gm().gamePauseObj), 1.0f);
   EXPECT_TRUE(gm().gamePause);
 }
 

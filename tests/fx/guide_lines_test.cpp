@@ -1,6 +1,7 @@
 // Guide lines: one line per column of the falling piece from its lowest block there to the
 // floor, the rounding of block positions, the lines around a lock and a removal, reused line
 // objects, and the single Line that follows its start point.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -168,6 +169,46 @@ TEST_F(GuideLinesTest, LinesFollowTheFallingPiece) {
   ASSERT_GT(seen, 13.5f);
   ASSERT_LT(seen, 14);
   EXPECT_EQ(Lines(), (std::vector<Segment>{Down(1, 14), Down(2, 14), Down(3, 14), Down(4, 14)}));
+}
+
+// The lines that the falling piece's blocks give where they are now: one per column, from the
+// lowest block of the column, in the order the columns are first met.
+std::vector<Segment> LinesOf(const TetrisBlock& piece) {
+  std::vector<Segment> out;
+  for (const Transform* b : piece.transform().Children()) {
+    float column = static_cast<float>(RoundToInt(b->Position().x));
+    float row = static_cast<float>(RoundToInt(b->Position().y));
+    auto it =
+        std::find_if(out.begin(), out.end(), [&](const Segment& l) { return l[0] == column; });
+    if (it == out.end())
+      out.push_back(Down(column, row));
+    else if (row < (*it)[1])
+      (*it)[1] = row;
+  }
+  return out;
+}
+
+TEST_F(GuideLinesTest, EveryFrameShowsTheLinesOfWhereThePieceIsInThatFrame) {
+  // Falling, gliding between rows, sliding both ways, dropping, turning onto blocks of the west
+  // well and gliding up out of them: every frame's lines come from that frame's blocks.
+  g.Blocks(kPlaneW, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}});
+  g.Step(2, kFrame);
+  Ref<TetrisBlock> piece = g.piece();
+  const std::vector<std::vector<Key>> script = {
+      {}, {}, {Key::Left}, {}, {Key::Right}, {Key::Right}, {}, {Key::Down}, {}, {}, {},
+      {}, {}, {},          {}, {},           {},           {}, {},          {}, {}, {},
+      {}, {}, {Key::Q},    {}, {},           {},           {}, {},          {}, {}};
+  int checked = 0;
+  for (size_t frame = 0; frame < script.size() + 200 && piece && piece->enabled; ++frame) {
+    if (frame < script.size())
+      for (Key k : script[frame]) g.Key(k);
+    g.Step(1, kFrame);
+    if (!piece->enabled) break;
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    ASSERT_EQ(Lines(), LinesOf(*piece));
+    ++checked;
+  }
+  EXPECT_GT(checked, 30);
 }
 
 // ---- Around a lock and a removal ----------------------------------------------------------

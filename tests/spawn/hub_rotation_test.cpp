@@ -2,10 +2,12 @@
 // and length of a turn, inputs during a turn, pauses, and which touches count as taps.
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 
 namespace cw {
@@ -111,19 +113,71 @@ TEST_F(HubRotationTest, TapsAndQDuringATurnStartNoOther) {
   EXPECT_EQ(plane(), kPlaneW);
 }
 
-TEST_F(HubRotationTest, QTurnsWhilePausedAndTheHubFinishesOnResume) {
+// The keys that turn the hub, like taps, do nothing while the game flow holds the game still:
+// under the instructions, the pause panel or the settings.
+struct PausedKeyCase {
+  const char* name;
+  int levelNum;                      // 1 opens with the instructions
+  std::vector<const char*> buttons;  // pressed to reach the state
+  Key key;
+  const char* resume;  // the button that lets the game go on
+};
+
+void PrintTo(const PausedKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PausedKeyTest : public ::testing::TestWithParam<PausedKeyCase> {};
+
+TEST_P(PausedKeyTest, TurnsNothing) {
+  const PausedKeyCase& c = GetParam();
+  Game game(testing::GameOptions{.levelNum = c.levelNum});
+  game.Step(2, kFrame);
+  for (const char* b : c.buttons) {
+    game.Click(b);
+    game.Step(2, kFrame);
+  }
+  ASSERT_TRUE(game.manager()->gamePause);
+  SpawnTetromino& s = *game.spawner();
+  const Quat hub = game.hub()->transform().Rotation();
+  game.Key(c.key);
+  game.Step(1, kFrame);
+  EXPECT_EQ(s.plane, kPlaneN);
+  EXPECT_TRUE(s.CenterLine(kPlaneN)->gameObject().activeSelf());
+  EXPECT_FALSE(s.CenterLine(kPlaneW)->gameObject().activeSelf());
+  EXPECT_FALSE(s.isSpinning);
+  for (const char* b : {"CloseSettings", c.resume}) {
+    if (!game.engine().FindButton(b)) continue;
+    game.Click(b);
+    game.Step(1, kFrame);
+  }
+  game.Step(2 * kTurnFrames, kFrame);
+  EXPECT_FALSE(game.manager()->gamePause);
+  EXPECT_EQ(s.plane, kPlaneN) << "no turn is left to play out";
+  EXPECT_EQ(game.hub()->transform().Rotation(), hub);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PausedKeyTest,
+    ::testing::Values(
+        PausedKeyCase{"Q under the instructions", 1, {}, Key::Q, "Read"},
+        PausedKeyCase{"Up under the instructions", 1, {}, Key::Up, "Read"},
+        PausedKeyCase{"Q on the pause panel", 2, {"Pause"}, Key::Q, "Resume"},
+        PausedKeyCase{"Up on the pause panel", 2, {"Pause"}, Key::Up, "Resume"},
+        PausedKeyCase{"Q in the settings", 2, {"Pause", "Settings"}, Key::Q, "Resume"},
+        PausedKeyCase{"Up in the settings", 2, {"Pause", "Settings"}, Key::Up, "Resume"}),
+    test::CaseName());
+
+TEST_F(HubRotationTest, QTurnsAgainOnceTheGameResumes) {
   g.Click("Pause");
   g.Step(2, kFrame);
-  ASSERT_TRUE(g.manager()->gamePause);
-  ASSERT_EQ(g.engine().time().timeScale(), 0);
+  Q();
+  EXPECT_EQ(plane(), kPlaneN);
+  g.Click("Resume");
+  g.Step(1, kFrame);
   Q();
   EXPECT_EQ(plane(), kPlaneW);
-  EXPECT_EQ(ShownIndicators(), (std::vector<int>{kPlaneW}));
-  g.Step(60, kFrame);
-  EXPECT_TRUE(spinning());
-  ExpectNear(HubX(), {1, 0, 0});  // stands still
-  g.Click("Resume");
-  g.Step(1 + kTurnFrames, kFrame);
+  g.Step(kTurnFrames, kFrame);
   EXPECT_FALSE(spinning());
   ExpectNear(HubX(), {0, 1, 0});
 }

@@ -41,13 +41,15 @@ struct GameOptions {
   Insets safeArea{};
   bool touchScreen = true;
   Haptics* haptics = nullptr;  // the device's vibration (the engine's counting one when null)
+  bool soundFiles = true;      // false: no clip loads (long runs that only look at the board)
 };
 
 class Game {
  public:
   explicit Game(GameOptions options = {})
       : backend_(options.width, options.height),
-        audio_(std::string(CW_SOURCE_DIR) + "/assets", backend_.audio()),
+        audio_(options.soundFiles ? std::string(CW_SOURCE_DIR) + "/assets" : dir_.path(),
+               backend_.audio()),
         storage_(dir_.path()),
         prefs_(storage_, &log_),
         engine_(EngineDef{.seed = 1,
