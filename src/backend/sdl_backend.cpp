@@ -96,7 +96,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
   if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!b->renderer_) return fail("renderer");
   b->drawer_ = std::make_unique<SdlDrawer>(b->renderer_);
-  b->audio_ = std::make_unique<SdlMixerDevice>();
+  b->audio_ = std::make_unique<SdlAudioDevice>();
   b->RefreshSizes();
   return b;
 }

@@ -18,7 +18,7 @@ union SDL_Event;
 namespace cw {
 
 class SdlDrawer;
-class SdlMixerDevice;
+class SdlAudioDevice;
 
 // Input points are whole pixels with the origin at the bottom left: y = outputHeight - row,
 // where row is the pixel row from the top. The top row reads outputHeight and the bottom row 1,
@@ -79,7 +79,7 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   bool videoStarted_ = false;
   std::unique_ptr<SdlDrawer> drawer_;
-  std::unique_ptr<SdlMixerDevice> audio_;
+  std::unique_ptr<SdlAudioDevice> audio_;
   TouchTracker tracker_;
   std::vector<FingerSlot> fingers_;
   std::vector<int> liftedIds_;  // lifted, but still known to the tracker: not given out yet

@@ -1,10 +1,11 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <fstream>
 
 #include "platform/engine.h"
-#include "platform/storage.h"
 
 namespace cw {
 
@@ -22,6 +23,39 @@ uint16_t ReadU16(std::string_view b, size_t at) {
 
 }  // namespace
 
+namespace {
+
+// What the "fmt " chunk says, and what of it is played.
+struct WavFormat {
+  int format = 0, channels = 0, rate = 0, bits = 0;
+  void Read(const char* body) {
+    const std::string_view b(body, 16);
+    format = ReadU16(b, 0);
+    channels = ReadU16(b, 2);
+    rate = static_cast<int>(ReadU32(b, 4));
+    bits = ReadU16(b, 14);
+  }
+  // Null when a clip of this format with (or without) a data chunk can be played.
+  const char* Problem(bool haveData) const {
+    if (format != 1 || bits != 16) return "only 16-bit PCM is supported";
+    if (channels < 1 || channels > 2) return "only mono and stereo are supported";
+    if (rate < 8000 || rate > 192000) return "unsupported sample rate";
+    if (!haveData) return "no data chunk";
+    return nullptr;
+  }
+};
+
+// Samples are little-endian in the file.
+void FromLittleEndian(std::vector<int16_t>& samples) {
+  if constexpr (std::endian::native != std::endian::little)
+    for (int16_t& v : samples) {
+      const auto u = static_cast<uint16_t>(v);
+      v = static_cast<int16_t>((u >> 8) | (u << 8));
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
   auto fail = [&](const char* why) -> std::unique_ptr<AudioClip> {
     if (error) *error = why;
@@ -30,7 +64,7 @@ std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
   if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
     return fail("not a RIFF/WAVE file");
   size_t at = 12;
-  int channels = 0, rate = 0, bits = 0, format = 0;
+  WavFormat format;
   std::string_view data;
   bool haveData = false;
   while (at + 8 <= b.size()) {
@@ -40,26 +74,69 @@ std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
     if (size > b.size() - body) return fail("a chunk runs past the end of the file");
     if (id == "fmt ") {
       if (size < 16) return fail("format chunk too short");
-      format = ReadU16(b, body);
-      channels = ReadU16(b, body + 2);
-      rate = static_cast<int>(ReadU32(b, body + 4));
-      bits = ReadU16(b, body + 14);
+      format.Read(b.data() + body);
     } else if (id == "data") {
       data = b.substr(body, size);
       haveData = true;
     }
     at = body + size + (size & 1);
   }
-  if (format != 1 || bits != 16) return fail("only 16-bit PCM is supported");
-  if (channels < 1 || channels > 2) return fail("only mono and stereo are supported");
-  if (rate < 8000 || rate > 192000) return fail("unsupported sample rate");
-  if (!haveData) return fail("no data chunk");
+  if (const char* problem = format.Problem(haveData)) return fail(problem);
   auto clip = std::make_unique<AudioClip>();
-  clip->sampleRate = rate;
-  clip->channels = channels;
+  clip->sampleRate = format.rate;
+  clip->channels = format.channels;
   clip->samples.resize(data.size() / 2);
-  for (size_t i = 0; i < clip->samples.size(); ++i)
-    clip->samples[i] = static_cast<int16_t>(ReadU16(data, i * 2));
+  std::memcpy(clip->samples.data(), data.data(), clip->samples.size() * 2);
+  FromLittleEndian(clip->samples);
+  return clip;
+}
+
+std::unique_ptr<AudioClip> ReadWavFile(const std::string& file, size_t maxBytes,
+                                       std::string* error) {
+  auto fail = [&](const char* why) -> std::unique_ptr<AudioClip> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return fail("cannot open the file");
+  const auto length = static_cast<std::streamoff>(in.tellg());
+  if (length < 0 || static_cast<uint64_t>(length) > maxBytes) return fail("the file is too large");
+  const auto total = static_cast<size_t>(length);
+  char header[12];
+  in.seekg(0);
+  if (total < 12 || !in.read(header, 12) || std::string_view(header, 4) != "RIFF" ||
+      std::string_view(header + 8, 4) != "WAVE")
+    return fail("not a RIFF/WAVE file");
+  auto clip = std::make_unique<AudioClip>();
+  WavFormat format;
+  bool haveData = false;
+  size_t at = 12;
+  char chunk[16];
+  while (at + 8 <= total) {
+    in.seekg(static_cast<std::streamoff>(at));
+    if (!in.read(chunk, 8)) return fail("the file cannot be read");
+    const std::string_view id(chunk, 4);
+    const size_t size = ReadU32(std::string_view(chunk, 8), 4);
+    const size_t body = at + 8;
+    if (size > total - body) return fail("a chunk runs past the end of the file");
+    if (id == "fmt ") {
+      if (size < 16) return fail("format chunk too short");
+      if (!in.read(chunk, 16)) return fail("the file cannot be read");
+      format.Read(chunk);
+    } else if (id == "data") {
+      // Straight into the clip: the file's bytes are never held twice.
+      clip->samples.resize(size / 2);
+      if (!in.read(reinterpret_cast<char*>(clip->samples.data()),
+                   static_cast<std::streamsize>(clip->samples.size() * 2)))
+        return fail("the file cannot be read");
+      haveData = true;
+    }
+    at = body + size + (size & 1);
+  }
+  if (const char* problem = format.Problem(haveData)) return fail(problem);
+  clip->sampleRate = format.rate;
+  clip->channels = format.channels;
+  FromLittleEndian(clip->samples);
   return clip;
 }
 
@@ -96,10 +173,7 @@ ClipPtr Audio::Load(std::string_view path) {
   if (path.empty() || path.find("..") != std::string_view::npos || path.front() == '/')
     return nullptr;
   // The longest clip, the music, is under 2 MB; anything far larger is not one of ours.
-  std::optional<std::string> bytes =
-      Storage::ReadFile(root_ + "/" + std::string(path) + ".wav", 64u << 20);
-  if (!bytes) return nullptr;
-  auto clip = DecodeWav(*bytes);
+  auto clip = ReadWavFile(root_ + "/" + std::string(path) + ".wav", 64u << 20);
   if (!clip) return nullptr;
   clip->path = std::string(path);
   return ClipPtr(std::move(clip));

@@ -33,6 +33,10 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 
 // Parses a RIFF/WAVE file of 16-bit PCM, mono or stereo; nullptr with `error` set otherwise.
 std::unique_ptr<AudioClip> DecodeWav(std::string_view bytes, std::string* error = nullptr);
+// The same read from `file`, its samples straight into the clip (the file's bytes are never
+// held twice); files over `maxBytes` are refused.
+std::unique_ptr<AudioClip> ReadWavFile(const std::string& file, size_t maxBytes,
+                                       std::string* error = nullptr);
 
 // What a backend provides. Sources are small integers handed out by Audio.
 class AudioDevice {
