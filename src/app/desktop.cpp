@@ -25,8 +25,12 @@ std::string StoreProfilePath() {
 
 int RunDesktop(const DesktopOptions& options) {
   std::string error;
+  const SdlRenderPath render = options.renderer == "raster"        ? SdlRenderPath::Raster
+                               : options.renderer == "accelerated" ? SdlRenderPath::Accelerated
+                                                                   : SdlRenderPath::Auto;
   auto backend = SdlBackend::Create(
-      SdlBackendOptions{.width = options.width, .height = options.height}, &error);
+      SdlBackendOptions{.width = options.width, .height = options.height, .render = render},
+      &error);
   if (!backend) {
     std::cerr << "crosswell: cannot open a window: " << error << "\n"
               << "  (headless runs need no window: ./play run FILE)\n";

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
@@ -41,17 +42,18 @@ std::string MatchDejaVu(bool bold) {
 
 }  // namespace
 
+// Debian's own place for the fonts is tried first: asking fontconfig costs its whole
+// configuration (milliseconds and megabytes at start-up) for the same answer.
 const std::string& FontFile(bool bold) {
-  static const std::string files[2] = {
-      [] {
-        std::string f = MatchDejaVu(false);
-        return f.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") : f;
-      }(),
-      [] {
-        std::string f = MatchDejaVu(true);
-        return f.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf") : f;
-      }(),
+  auto find = [](bool b) {
+    std::string usual = b ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                          : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(usual, ec)) return usual;
+    std::string f = MatchDejaVu(b);
+    return f.empty() ? usual : f;
   };
+  static const std::string files[2] = {find(false), find(true)};
   return files[bold ? 1 : 0];
 }
 

@@ -13,8 +13,8 @@
 
 namespace cw {
 
-// The file of DejaVu Sans (or DejaVu Sans Bold) as fontconfig finds it, else the usual Debian
-// path; looked up once per process.
+// The file of DejaVu Sans (or DejaVu Sans Bold): the usual Debian path when it is there, else
+// as fontconfig finds it; looked up once per process.
 const std::string& FontFile(bool bold);
 
 // Opens SDL_ttf for its lifetime (SDL_ttf counts openings) and the fonts asked for, at most 48
