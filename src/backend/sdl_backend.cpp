@@ -145,6 +145,12 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
                                                std::string* error) {
   std::unique_ptr<SdlBackend> b(new SdlBackend());
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+#if defined(__linux__)
+  // The game takes no typed text, so X11's input method needs no table of compose sequences:
+  // reading the locale's (thousands of lines) costs start-up milliseconds and half a megabyte.
+  // A table the user chose is kept.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = std::string("video: ") + SDL_GetError();
     return nullptr;

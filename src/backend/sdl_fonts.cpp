@@ -11,8 +11,6 @@ namespace cw {
 
 namespace {
 
-constexpr size_t kMaxFonts = 48;  // open fonts at most (all are closed past that)
-
 // The file of a DejaVu Sans face as fontconfig knows it; empty when fontconfig offers another
 // family (or none), so that the caller can try the usual path.
 std::string MatchDejaVu(bool bold) {
@@ -70,25 +68,36 @@ FontCache::~FontCache() {
 }
 
 void FontCache::CloseAll() {
-  for (auto& [key, font] : fonts_)
-    if (font) TTF_CloseFont(font);
-  fonts_.clear();
+  for (Face& face : faces_)
+    if (face.font) TTF_CloseFont(face.font);
 }
 
+// One face per weight, set to the size and outline asked for: every size of its own would
+// cost a face's tables and shaping data (about 150 KB) and its opening time.
 TTF_Font* FontCache::Get(int size, bool bold, int outline) {
-  auto key = std::make_tuple(size, bold, outline);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  if (fonts_.size() >= kMaxFonts) CloseAll();
-  TTF_Font* font = open_ ? TTF_OpenFont(FontFile(bold).c_str(), size) : nullptr;
-  if (font) {
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    if (outline > 0) TTF_SetFontOutline(font, outline);
-  } else if (!reportedFont_) {
-    reportedFont_ = true;
-    std::fprintf(stderr, "text: cannot open font %s: %s\n", FontFile(bold).c_str(), SDL_GetError());
+  Face& face = faces_[bold ? 1 : 0];
+  if (!face.tried) {
+    face.tried = true;
+    face.font = open_ ? TTF_OpenFont(FontFile(bold).c_str(), size) : nullptr;
+    if (face.font) {
+      TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+      face.size = size;
+    } else if (!reportedFont_) {
+      reportedFont_ = true;
+      std::fprintf(stderr, "text: cannot open font %s: %s\n", FontFile(bold).c_str(),
+                   SDL_GetError());
+    }
   }
-  fonts_.emplace(key, font);
-  return font;
+  if (!face.font) return nullptr;
+  if (face.size != size) {
+    if (TTF_SetFontSize(face.font, size) != 0) return nullptr;
+    face.size = size;
+  }
+  if (face.outline != outline) {
+    TTF_SetFontOutline(face.font, outline);
+    face.outline = outline;
+  }
+  return face.font;
 }
 
 SDL_Surface* FontCache::Render(std::string_view text, int size, bool bold, int outline) {
