@@ -38,6 +38,8 @@ int RunDesktop(const DesktopOptions& options) {
   }
   Log log;
   Audio audio(options.assetsDir, backend->audio());
+  // The music (38 s, 1.7 MB) plays from its file; the effects are short and held in memory.
+  audio.StreamClipsLongerThan(10);
   Storage storage(options.dataDir.empty() ? Storage::DefaultDataDir() : options.dataDir);
   Prefs prefs(storage, &log);
   Engine engine(EngineDef{

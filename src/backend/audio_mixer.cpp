@@ -98,6 +98,11 @@ void Mixer::SetOutputRate(int rate) {
   limiter_ = Limiter(rate_, channels_, kCeiling);
 }
 
+bool Mixer::Playable(const ClipPtr& clip) {
+  return clip && clip->channels >= 1 && clip->channels <= 2 && clip->sampleRate > 0 &&
+         clip->frameCount() > 0;
+}
+
 float Mixer::SourceVolume(int source) const {
   auto it = volumes_.find(source);
   return it == volumes_.end() ? 1.0f : it->second;
@@ -116,11 +121,10 @@ Mixer::Voice* Mixer::FreeVoice() {
 void Mixer::Play(int source, const ClipPtr& clip, float volume, bool loop) {
   SetVolume(source, volume);
   Stop(source);
-  if (!clip || clip->samples.empty() || clip->channels < 1 || clip->channels > 2 ||
-      clip->sampleRate <= 0)
-    return;
+  if (!Playable(clip)) return;
   Voice* v = FreeVoice();
   if (!v) return;
+  Prepare(clip);
   *v = Voice{.clip = clip, .source = source, .own = true, .loop = loop, .started = ++plays_};
 }
 
@@ -133,9 +137,7 @@ void Mixer::SetVolume(int source, float volume) {
 }
 
 void Mixer::PlayOneShot(int source, const ClipPtr& clip, float volumeScale) {
-  if (!clip || clip->samples.empty() || clip->channels < 1 || clip->channels > 2 ||
-      clip->sampleRate <= 0)
-    return;
+  if (!Playable(clip)) return;
   const float scale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);
   // The same clip started again a moment ago sounds as one, at the louder of the two scales:
   // stacked copies of one waveform would only add up to a louder, clipping copy of it.
@@ -147,6 +149,7 @@ void Mixer::PlayOneShot(int source, const ClipPtr& clip, float volumeScale) {
     }
   Voice* v = FreeVoice();
   if (!v) return;
+  Prepare(clip);
   *v = Voice{.clip = clip, .source = source, .scale = scale, .started = ++plays_};
 }
 
@@ -169,11 +172,43 @@ void Mixer::DropEnded() {
   std::erase_if(voices_, [](const Voice& v) { return v.ended; });
 }
 
+// Fills the stream window with the clip's frames `first` to `first + count - 1`, counted on
+// past its end: around again for a loop, silence otherwise.
+const int16_t* Mixer::StreamWindow(const Voice& v, int64_t first, int64_t count) {
+  const AudioClip& clip = *v.clip;
+  const auto in = static_cast<size_t>(clip.channels);
+  const auto length = static_cast<int64_t>(clip.streamedFrames);
+  const size_t need = static_cast<size_t>(count) * in;
+  if (window_.size() < need) window_.resize(need);  // sized ahead by Play, as a rule
+  for (int64_t f = first; f < first + count;) {
+    int16_t* to = &window_[static_cast<size_t>(f - first) * in];
+    const int64_t left = first + count - f;
+    int64_t from = f, run;
+    if (v.loop) {
+      from = ((f % length) + length) % length;
+      run = std::min(left, length - from);
+    } else if (f < 0) {
+      run = std::min(left, -f);
+      from = -1;
+    } else if (f >= length) {
+      run = left;
+      from = -1;
+    } else {
+      run = std::min(left, length - f);
+    }
+    size_t got = 0;
+    if (from >= 0) got = clip.stream->Read(static_cast<size_t>(from), static_cast<size_t>(run), to);
+    std::fill(to + got * in, to + static_cast<size_t>(run) * in, int16_t{0});
+    f += run;
+  }
+  return window_.data();
+}
+
 void Mixer::Mix(Voice& v, float* mix, int frames) {
   const AudioClip& clip = *v.clip;
-  const int16_t* s = clip.samples.data();
   const int in = clip.channels;
-  const auto length = static_cast<int64_t>(clip.samples.size() / static_cast<size_t>(in));
+  const bool streamed = clip.stream != nullptr;
+  const auto length = static_cast<int64_t>(clip.frameCount());
   if (length == 0) {
     v.ended = true;
     return;
@@ -181,41 +216,52 @@ void Mixer::Mix(Voice& v, float* mix, int frames) {
   const uint64_t step =
       (static_cast<uint64_t>(clip.sampleRate) << 32) / static_cast<uint64_t>(rate_);
   const uint64_t end = static_cast<uint64_t>(length) << 32;
-  // The sample k of channel c: silence outside a clip that does not loop.
+  // The frames at hand: the whole clip in memory, or for a streamed clip the stretch this
+  // buffer reads (frames `first` on, counted on past the end), where the position runs on
+  // unwrapped until the buffer is done.
+  int64_t first = 0, count = length;
+  const int16_t* s = clip.samples.data();
+  if (streamed) {
+    first = static_cast<int64_t>(v.position >> 32) - 1;
+    count = static_cast<int64_t>((v.position + step * static_cast<uint64_t>(frames - 1)) >> 32) +
+            3 - first;
+    s = StreamWindow(v, first, count);
+  }
+  // The sample k of channel c: silence outside a clip in memory that does not loop.
   auto at = [&](int64_t k, int c) -> float {
-    if (k < 0 || k >= length) {
-      if (!v.loop) return 0;
+    if (k < first || k >= first + count) {
+      if (streamed || !v.loop) return 0;
       k = ((k % length) + length) % length;
     }
-    return s[k * in + c];
+    return s[(k - first) * in + c];
   };
 
   const float target = SourceVolume(v.source) * (v.own ? 1.0f : v.scale) / kFullScale;
-  const float first = v.lastGain < 0 ? target : v.lastGain;
-  const float ramp = (target - first) / static_cast<float>(frames);
+  const float gainFrom = v.lastGain < 0 ? target : v.lastGain;
+  const float ramp = (target - gainFrom) / static_cast<float>(frames);
   for (int i = 0; i < frames; ++i) {
     if (v.position >= end) {
       if (!v.loop) {
         v.ended = true;
         break;
       }
-      v.position %= end;
+      if (!streamed) v.position %= end;
     }
     const auto k = static_cast<int64_t>(v.position >> 32);
     const float t = static_cast<float>(v.position & (kOne - 1)) / static_cast<float>(kOne);
     float left, right;
-    if (step == kOne && t == 0) {
-      left = s[k * in];
-      right = s[k * in + in - 1];
-    } else if (k >= 1 && k + 2 < length) {
-      const int16_t* p = s + (k - 1) * in;
+    if (step == kOne && t == 0 && k >= first && k < first + count) {
+      left = s[(k - first) * in];
+      right = s[(k - first) * in + in - 1];
+    } else if (k - 1 >= first && k + 2 < first + count) {
+      const int16_t* p = s + (k - 1 - first) * in;
       left = Cubic(p[0], p[in], p[2 * in], p[3 * in], t);
       right = in == 1 ? left : Cubic(p[1], p[in + 1], p[2 * in + 1], p[3 * in + 1], t);
     } else {
       left = Cubic(at(k - 1, 0), at(k, 0), at(k + 1, 0), at(k + 2, 0), t);
       right = in == 1 ? left : Cubic(at(k - 1, 1), at(k, 1), at(k + 1, 1), at(k + 2, 1), t);
     }
-    const float gain = first + ramp * static_cast<float>(i + 1);
+    const float gain = gainFrom + ramp * static_cast<float>(i + 1);
     if (channels_ == 2) {
       mix[2 * i] += left * gain;
       mix[2 * i + 1] += right * gain;
@@ -224,7 +270,19 @@ void Mixer::Mix(Voice& v, float* mix, int frames) {
     }
     v.position += step;
   }
+  if (streamed && v.loop) v.position %= end;
   v.lastGain = target;
+}
+
+// Sizes the stream window for `clip` ahead, so that Render need not (on the audio thread).
+void Mixer::Prepare(const ClipPtr& clip) {
+  if (!clip->stream) return;
+  const uint64_t step =
+      (static_cast<uint64_t>(clip->sampleRate) << 32) / static_cast<uint64_t>(rate_);
+  const auto frames =
+      static_cast<size_t>((static_cast<uint64_t>(kFirstMixFrames) * step) >> 32) + 4;
+  const size_t need = frames * static_cast<size_t>(clip->channels);
+  if (window_.size() < need) window_.resize(need);
 }
 
 void Mixer::Render(int16_t* out, int frames) {

@@ -3,7 +3,8 @@
 // of time), each source's volume and each one-shot's scale, then a look-ahead limiter, so that
 // sounds that pile up (four failure sounds at once, the music under a chime) never clip.
 // Repeats of one clip on one source started within kRepeatWindow merge into one voice at the
-// loudest of their scales. Not thread safe: the device serialises calls and Render.
+// loudest of their scales. Streamed clips (AudioClip::stream) are read a buffer's worth at a
+// time. Not thread safe: the device serialises calls and Render.
 #pragma once
 
 #include <cstddef>
@@ -101,7 +102,10 @@ class Mixer {
     long started = 0;
   };
 
+  static bool Playable(const ClipPtr& clip);
   float SourceVolume(int source) const;
+  void Prepare(const ClipPtr& clip);
+  const int16_t* StreamWindow(const Voice& v, int64_t first, int64_t count);
   void Mix(Voice& v, float* mix, int frames);
   Voice* FreeVoice();
 
@@ -111,6 +115,7 @@ class Mixer {
   std::vector<Voice> voices_;  // kMaxVoices, reserved: Render never allocates
   std::map<int, float> volumes_;
   std::vector<float> mix_;
+  std::vector<int16_t> window_;  // the stretch of a streamed clip that one buffer reads
   Limiter limiter_;
 };
 

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/engine.h"
 
@@ -91,8 +95,55 @@ std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
   return clip;
 }
 
-std::unique_ptr<AudioClip> ReadWavFile(const std::string& file, size_t maxBytes,
-                                       std::string* error) {
+namespace {
+
+// A clip's samples read from its file on demand: the data chunk at `offset`.
+class WavFileStream : public ClipStream {
+ public:
+  WavFileStream(int fd, size_t offset, size_t frames, int channels)
+      : fd_(fd), offset_(offset), frames_(frames), channels_(static_cast<size_t>(channels)) {
+#if defined(__linux__)
+    // Into the page cache ahead of the first reads, which come from the audio thread.
+    posix_fadvise(fd_, static_cast<off_t>(offset_), 0, POSIX_FADV_WILLNEED);
+#endif
+  }
+  ~WavFileStream() override {
+    ::close(fd_);
+  }
+  WavFileStream(const WavFileStream&) = delete;
+  WavFileStream& operator=(const WavFileStream&) = delete;
+
+  size_t Read(size_t first, size_t count, int16_t* out) const override {
+    if (first >= frames_) return 0;
+    count = std::min(count, frames_ - first);
+    const size_t frameBytes = channels_ * sizeof(int16_t);
+    auto* to = reinterpret_cast<char*>(out);
+    size_t done = 0, want = count * frameBytes;
+    while (done < want) {
+      const ssize_t n = ::pread(fd_, to + done, want - done,
+                                static_cast<off_t>(offset_ + first * frameBytes + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    const size_t frames = done / frameBytes;
+    if constexpr (std::endian::native != std::endian::little)
+      for (size_t i = 0; i < frames * channels_; ++i) {
+        const auto u = static_cast<uint16_t>(out[i]);
+        out[i] = static_cast<int16_t>((u >> 8) | (u << 8));
+      }
+    return frames;
+  }
+
+ private:
+  int fd_;
+  size_t offset_, frames_, channels_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioClip> ReadWavFile(const std::string& file, size_t maxBytes, std::string* error,
+                                       float streamLongerThan) {
   auto fail = [&](const char* why) -> std::unique_ptr<AudioClip> {
     if (error) *error = why;
     return nullptr;
@@ -107,9 +158,10 @@ std::unique_ptr<AudioClip> ReadWavFile(const std::string& file, size_t maxBytes,
   if (total < 12 || !in.read(header, 12) || std::string_view(header, 4) != "RIFF" ||
       std::string_view(header + 8, 4) != "WAVE")
     return fail("not a RIFF/WAVE file");
-  auto clip = std::make_unique<AudioClip>();
+  // Where the chunks are; the samples are read once the format is known.
   WavFormat format;
   bool haveData = false;
+  size_t dataAt = 0, dataBytes = 0;
   size_t at = 12;
   char chunk[16];
   while (at + 8 <= total) {
@@ -124,18 +176,32 @@ std::unique_ptr<AudioClip> ReadWavFile(const std::string& file, size_t maxBytes,
       if (!in.read(chunk, 16)) return fail("the file cannot be read");
       format.Read(chunk);
     } else if (id == "data") {
-      // Straight into the clip: the file's bytes are never held twice.
-      clip->samples.resize(size / 2);
-      if (!in.read(reinterpret_cast<char*>(clip->samples.data()),
-                   static_cast<std::streamsize>(clip->samples.size() * 2)))
-        return fail("the file cannot be read");
+      dataAt = body;
+      dataBytes = size;
       haveData = true;
     }
     at = body + size + (size & 1);
   }
   if (const char* problem = format.Problem(haveData)) return fail(problem);
+  auto clip = std::make_unique<AudioClip>();
   clip->sampleRate = format.rate;
   clip->channels = format.channels;
+  const size_t frames = dataBytes / 2 / static_cast<size_t>(format.channels);
+  if (streamLongerThan > 0 &&
+      static_cast<double>(frames) > static_cast<double>(streamLongerThan) * format.rate) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      clip->stream = std::make_shared<WavFileStream>(fd, dataAt, frames, format.channels);
+      clip->streamedFrames = frames;
+      return clip;
+    }
+  }
+  // Straight into the clip: the file's bytes are never held twice.
+  clip->samples.resize(dataBytes / 2);
+  in.seekg(static_cast<std::streamoff>(dataAt));
+  if (!in.read(reinterpret_cast<char*>(clip->samples.data()),
+               static_cast<std::streamsize>(clip->samples.size() * 2)))
+    return fail("the file cannot be read");
   FromLittleEndian(clip->samples);
   return clip;
 }
@@ -173,7 +239,8 @@ ClipPtr Audio::Load(std::string_view path) {
   if (path.empty() || path.find("..") != std::string_view::npos || path.front() == '/')
     return nullptr;
   // The longest clip, the music, is under 2 MB; anything far larger is not one of ours.
-  auto clip = ReadWavFile(root_ + "/" + std::string(path) + ".wav", 64u << 20);
+  auto clip =
+      ReadWavFile(root_ + "/" + std::string(path) + ".wav", 64u << 20, nullptr, streamLongerThan_);
   if (!clip) return nullptr;
   clip->path = std::string(path);
   return ClipPtr(std::move(clip));

@@ -282,5 +282,65 @@ TEST(MixerTest, UnplayableClipsAreRefused) {
   EXPECT_EQ(Peak(Render(mixer, 0.05)), 0);
 }
 
+// A clip's samples served from memory through the stream interface, as a file would.
+class VectorStream : public ClipStream {
+ public:
+  VectorStream(std::vector<int16_t> samples, int channels)
+      : samples_(std::move(samples)), channels_(static_cast<size_t>(channels)) {}
+  size_t Read(size_t first, size_t count, int16_t* out) const override {
+    const size_t frames = samples_.size() / channels_;
+    if (first >= frames) return 0;
+    count = std::min(count, frames - first);
+    std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(first * channels_),
+                count * channels_, out);
+    ++reads;
+    return count;
+  }
+  mutable int reads = 0;
+
+ private:
+  std::vector<int16_t> samples_;
+  size_t channels_;
+};
+
+ClipPtr Streamed(const ClipPtr& inMemory) {
+  auto clip = std::make_shared<AudioClip>(*inMemory);
+  clip->streamedFrames = clip->frameCount();
+  clip->stream = std::make_shared<VectorStream>(clip->samples, clip->channels);
+  clip->samples.clear();
+  return clip;
+}
+
+TEST(MixerStreamTest, AStreamedClipSoundsAsTheSameClipInMemory) {
+  // Looping across the seam and ending mid-buffer, at the music's rate and at the device's.
+  for (bool loop : {true, false})
+    for (int rate : {22050, 44100}) {
+      ClipPtr clip = Sine(450, 0.5, 0.3f, rate);
+      Mixer memory(kRate, 2), streamed(kRate, 2);
+      memory.Play(1, clip, 1, loop);
+      streamed.Play(1, Streamed(clip), 1, loop);
+      EXPECT_EQ(Render(memory, 1.0), Render(streamed, 1.0)) << "loop " << loop << " at " << rate;
+      EXPECT_EQ(memory.IsPlaying(1), streamed.IsPlaying(1));
+    }
+}
+
+TEST(MixerStreamTest, AStreamIsReadABufferAtATimeAndShortReadsAreSilence) {
+  ClipPtr clip = Streamed(Constant(1000, 1));
+  Mixer mixer(kRate, 2);
+  mixer.PlayOneShot(1, clip, 1);
+  Render(mixer, 0.5);
+  const auto& stream = static_cast<const VectorStream&>(*clip->stream);
+  EXPECT_NEAR(stream.reads, 22, 1) << "0.5 s in buffers of 1024 frames";
+
+  // A file that reads short (cut off after it was opened) gives silence, not noise.
+  auto cut = std::make_shared<AudioClip>(*clip);
+  cut->streamedFrames = 2 * clip->streamedFrames;
+  Mixer late(kRate, 2);
+  late.PlayOneShot(1, cut, 1);
+  std::vector<int16_t> out = Render(late, 2.0);
+  EXPECT_EQ(out[out.size() / 4], 1000);
+  EXPECT_EQ(Peak(out, out.size() * 3 / 4), 0);
+}
+
 }  // namespace
 }  // namespace cw

@@ -2,6 +2,7 @@
 // refused with a reason, and every clip the game ships loads through Audio by its path.
 #include "platform/audio.h"
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -116,6 +117,39 @@ TEST(AudioLoadTest, EveryShippedClipLoadsByItsPath) {
   EXPECT_EQ(audio.Load("Music/NoSuchClip"), nullptr);
   EXPECT_EQ(audio.Load("../assets/Music/AnNiu"), nullptr);
   EXPECT_EQ(audio.loadCount(), 6);
+}
+
+TEST(WavFileTest, LongClipsCanStayInTheirFilesAndReadTheSame) {
+  testing::TempDir dir;
+  std::string samples;
+  for (int i = 0; i < 8000; ++i) samples += U16(static_cast<uint16_t>(i * 7));
+  std::ofstream(dir / "long.wav", std::ios::binary)
+      << Riff(Format(1, 2, 8000, 16) + Chunk("data", samples));
+  auto whole = ReadWavFile(dir / "long.wav", 1 << 20);
+  auto shortOnes = ReadWavFile(dir / "long.wav", 1 << 20, nullptr, 1.0f);
+  auto streamed = ReadWavFile(dir / "long.wav", 1 << 20, nullptr, 0.4f);
+  ASSERT_TRUE(whole && shortOnes && streamed);
+  EXPECT_EQ(shortOnes->stream, nullptr) << "half a second is not longer than one";
+  EXPECT_EQ(shortOnes->samples, whole->samples);
+  ASSERT_NE(streamed->stream, nullptr);
+  EXPECT_TRUE(streamed->samples.empty());
+  EXPECT_EQ(streamed->frameCount(), 4000u);
+  EXPECT_FLOAT_EQ(streamed->lengthSeconds(), 0.5f);
+  std::vector<int16_t> part(2 * 100);
+  EXPECT_EQ(streamed->stream->Read(3950, 100, part.data()), 50u) << "50 frames left";
+  EXPECT_TRUE(std::equal(part.begin(), part.begin() + 100, whole->samples.begin() + 2 * 3950));
+  EXPECT_EQ(streamed->stream->Read(4000, 10, part.data()), 0u);
+}
+
+TEST(AudioLoadTest, TheMusicCanBeStreamed) {
+  Audio audio(std::string(CW_SOURCE_DIR) + "/assets", nullptr);
+  audio.StreamClipsLongerThan(10);
+  ClipPtr music = audio.Load("Music/BGM2");
+  ClipPtr chime = audio.Load("Music/XiaoChu");
+  ASSERT_TRUE(music && chime);
+  EXPECT_NE(music->stream, nullptr);
+  EXPECT_GT(music->lengthSeconds(), 38.0f);
+  EXPECT_EQ(chime->stream, nullptr);
 }
 
 }  // namespace
