@@ -58,39 +58,60 @@ void FromLittleEndian(std::vector<int16_t>& samples) {
     }
 }
 
-}  // namespace
-
-std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
-  auto fail = [&](const char* why) -> std::unique_ptr<AudioClip> {
-    if (error) *error = why;
-    return nullptr;
-  };
-  if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
-    return fail("not a RIFF/WAVE file");
-  size_t at = 12;
+// Where a RIFF/WAVE file of `total` bytes keeps its format and samples, read through
+// `read(offset, bytes, into)`; null, or why the file cannot be played.
+struct WavLayout {
   WavFormat format;
-  std::string_view data;
+  size_t dataAt = 0, dataBytes = 0;
+};
+template <typename Read>
+const char* FindLayout(size_t total, Read&& read, WavLayout& out) {
+  char chunk[16];
+  if (total < 12 || !read(0, 12, chunk) || std::string_view(chunk, 4) != "RIFF" ||
+      std::string_view(chunk + 8, 4) != "WAVE")
+    return "not a RIFF/WAVE file";
   bool haveData = false;
-  while (at + 8 <= b.size()) {
-    std::string_view id = b.substr(at, 4);
-    size_t size = ReadU32(b, at + 4);
-    size_t body = at + 8;
-    if (size > b.size() - body) return fail("a chunk runs past the end of the file");
+  size_t at = 12;
+  while (at + 8 <= total) {
+    if (!read(at, 8, chunk)) return "the file cannot be read";
+    const std::string_view id(chunk, 4);
+    const size_t size = ReadU32(std::string_view(chunk, 8), 4);
+    const size_t body = at + 8;
+    if (size > total - body) return "a chunk runs past the end of the file";
     if (id == "fmt ") {
-      if (size < 16) return fail("format chunk too short");
-      format.Read(b.data() + body);
+      if (size < 16) return "format chunk too short";
+      if (!read(body, 16, chunk)) return "the file cannot be read";
+      out.format.Read(chunk);
     } else if (id == "data") {
-      data = b.substr(body, size);
+      out.dataAt = body;
+      out.dataBytes = size;
       haveData = true;
     }
     at = body + size + (size & 1);
   }
-  if (const char* problem = format.Problem(haveData)) return fail(problem);
+  return out.format.Problem(haveData);
+}
+
+}  // namespace
+
+std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
+  WavLayout layout;
+  const char* problem = FindLayout(
+      b.size(),
+      [&](size_t at, size_t n, char* into) {
+        b.copy(into, n, at);
+        return true;
+      },
+      layout);
+  if (problem) {
+    if (error) *error = problem;
+    return nullptr;
+  }
   auto clip = std::make_unique<AudioClip>();
-  clip->sampleRate = format.rate;
-  clip->channels = format.channels;
-  clip->samples.resize(data.size() / 2);
-  std::memcpy(clip->samples.data(), data.data(), clip->samples.size() * 2);
+  clip->sampleRate = layout.format.rate;
+  clip->channels = layout.format.channels;
+  clip->samples.resize(layout.dataBytes / 2);
+  std::memcpy(clip->samples.data(), b.data() + layout.dataAt, clip->samples.size() * 2);
   FromLittleEndian(clip->samples);
   return clip;
 }
@@ -152,37 +173,17 @@ std::unique_ptr<AudioClip> ReadWavFile(const std::string& file, size_t maxBytes,
   if (!in) return fail("cannot open the file");
   const auto length = static_cast<std::streamoff>(in.tellg());
   if (length < 0 || static_cast<uint64_t>(length) > maxBytes) return fail("the file is too large");
-  const auto total = static_cast<size_t>(length);
-  char header[12];
-  in.seekg(0);
-  if (total < 12 || !in.read(header, 12) || std::string_view(header, 4) != "RIFF" ||
-      std::string_view(header + 8, 4) != "WAVE")
-    return fail("not a RIFF/WAVE file");
-  // Where the chunks are; the samples are read once the format is known.
-  WavFormat format;
-  bool haveData = false;
-  size_t dataAt = 0, dataBytes = 0;
-  size_t at = 12;
-  char chunk[16];
-  while (at + 8 <= total) {
-    in.seekg(static_cast<std::streamoff>(at));
-    if (!in.read(chunk, 8)) return fail("the file cannot be read");
-    const std::string_view id(chunk, 4);
-    const size_t size = ReadU32(std::string_view(chunk, 8), 4);
-    const size_t body = at + 8;
-    if (size > total - body) return fail("a chunk runs past the end of the file");
-    if (id == "fmt ") {
-      if (size < 16) return fail("format chunk too short");
-      if (!in.read(chunk, 16)) return fail("the file cannot be read");
-      format.Read(chunk);
-    } else if (id == "data") {
-      dataAt = body;
-      dataBytes = size;
-      haveData = true;
-    }
-    at = body + size + (size & 1);
-  }
-  if (const char* problem = format.Problem(haveData)) return fail(problem);
+  WavLayout layout;
+  const char* problem = FindLayout(
+      static_cast<size_t>(length),
+      [&](size_t at, size_t n, char* into) {
+        in.seekg(static_cast<std::streamoff>(at));
+        return static_cast<bool>(in.read(into, static_cast<std::streamsize>(n)));
+      },
+      layout);
+  if (problem) return fail(problem);
+  const WavFormat& format = layout.format;
+  const size_t dataAt = layout.dataAt, dataBytes = layout.dataBytes;
   auto clip = std::make_unique<AudioClip>();
   clip->sampleRate = format.rate;
   clip->channels = format.channels;

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <numbers>
 #include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/audio_clips.h"
 #include "support/case_name.h"
 
 namespace cw {
@@ -20,28 +20,6 @@ namespace {
 
 constexpr int kRate = 44100;
 const int kCeiling = static_cast<int>(std::lround(Mixer::kCeiling * 32768));
-
-ClipPtr Constant(int16_t value, float seconds, int rate = kRate, int channels = 1) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->path = "Test/Constant";
-  clip->sampleRate = rate;
-  clip->channels = channels;
-  clip->samples.assign(
-      static_cast<size_t>(static_cast<float>(rate) * seconds) * static_cast<size_t>(channels),
-      value);
-  return clip;
-}
-
-ClipPtr Sine(double hz, double amplitude, float seconds, int rate = kRate) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->path = "Test/Sine";
-  clip->sampleRate = rate;
-  clip->samples.resize(static_cast<size_t>(static_cast<float>(rate) * seconds));
-  for (size_t i = 0; i < clip->samples.size(); ++i)
-    clip->samples[i] = static_cast<int16_t>(
-        std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * hz * i / rate)));
-  return clip;
-}
 
 // `seconds` of the mixer's output, in buffers of 1024 frames as a device asks for them.
 std::vector<int16_t> Render(Mixer& mixer, double seconds) {
@@ -93,7 +71,7 @@ TEST_P(MixerLoudnessTest, IsSourceVolumeTimesScaleUnderTheCeiling) {
   const LoudnessCase& c = GetParam();
   Mixer mixer(kRate, 2);
   mixer.SetVolume(1, c.volume);
-  mixer.PlayOneShot(1, Constant(c.sample, 1), c.scale);
+  mixer.PlayOneShot(1, test::ConstantClip(c.sample, 1), c.scale);
   std::vector<int16_t> out = Render(mixer, 0.5);
   EXPECT_NEAR(out[out.size() / 2], c.expected, 1);
   EXPECT_EQ(out[out.size() / 2 + 1], out[out.size() / 2]) << "a mono clip sounds on both sides";
@@ -112,13 +90,13 @@ TEST(LimiterTest, TwoStackedClipsStayUnderTheCeilingAndQuieterSoundPassesUntouch
   // Two different chimes, each at 70% of full scale, start together: their sum would reach
   // 140% and clip. The music alone, at 50%, is never touched.
   Mixer mixer(kRate, 2);
-  mixer.Play(1, Sine(220, 0.5, 3), 1, /*loop=*/false);
+  mixer.Play(1, test::SineClip(220, 0.5, 3), 1, /*loop=*/false);
   std::vector<int16_t> alone = Render(mixer, 0.5);
   EXPECT_NEAR(Peak(alone), 0.5 * 32767, 2);
   EXPECT_FLOAT_EQ(mixer.limiterGain(), 1.0f);
 
-  mixer.PlayOneShot(1, Sine(660, 0.35, 0.5), 2);
-  mixer.PlayOneShot(1, Sine(990, 0.35, 0.5), 2);
+  mixer.PlayOneShot(1, test::SineClip(660, 0.35, 0.5), 2);
+  mixer.PlayOneShot(1, test::SineClip(990, 0.35, 0.5), 2);
   std::vector<int16_t> stacked = Render(mixer, 0.5);
   EXPECT_LE(Peak(stacked), kCeiling);
   EXPECT_GE(Peak(stacked), kCeiling * 95 / 100) << "limited, not turned down wholesale";
@@ -143,7 +121,7 @@ TEST(LimiterTest, ALoneSpikeIsCaughtAheadOfItsPeak) {
 }
 
 TEST(MixerRepeatTest, OneClipStartedTwiceAtOnceSoundsOnceAtTheLouderScale) {
-  ClipPtr chime = Sine(880, 0.3, 0.3);
+  ClipPtr chime = test::SineClip(880, 0.3, 0.3);
   Mixer once(kRate, 2), twice(kRate, 2);
   once.PlayOneShot(1, chime, 2);
   twice.PlayOneShot(1, chime, 1);
@@ -175,7 +153,7 @@ TEST_P(MixerResampleTest, KeepsPitchLengthAndLoudness) {
   const RateCase& c = GetParam();
   Mixer mixer(c.outputRate, c.channels);
   // 0.5 s of 441 Hz: 220 or 221 upward crossings at any output rate.
-  mixer.PlayOneShot(1, Sine(441, 0.5, 0.5f, c.clipRate), 1);
+  mixer.PlayOneShot(1, test::SineClip(441, 0.5, 0.5f, c.clipRate), 1);
   std::vector<int16_t> out = Render(mixer, 0.6);
   EXPECT_NEAR(Crossings(out, c.channels), 220, 1);
   EXPECT_NEAR(static_cast<double>(HeardFrames(out, c.channels)), 0.5 * c.outputRate,
@@ -193,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MixerResampleTest, ::testing::ValuesIn(kRates), 
 
 TEST(MixerTest, ALoopingClipGoesOnAcrossItsEndAndAnotherEnds) {
   Mixer mixer(kRate, 2);
-  mixer.Play(1, Sine(450, 0.5, 0.1f, 22050), 1, /*loop=*/true);
-  mixer.Play(2, Constant(1000, 0.01f), 1, /*loop=*/false);
+  mixer.Play(1, test::SineClip(450, 0.5, 0.1f, 22050), 1, /*loop=*/true);
+  mixer.Play(2, test::ConstantClip(1000, 0.01f), 1, /*loop=*/false);
   std::vector<int16_t> out = Render(mixer, 0.5);
   EXPECT_TRUE(mixer.IsPlaying(1));
   EXPECT_FALSE(mixer.IsPlaying(2));
@@ -204,12 +182,12 @@ TEST(MixerTest, ALoopingClipGoesOnAcrossItsEndAndAnotherEnds) {
 }
 
 TEST(MixerTest, StopReleaseAndReplaceTouchOnlyWhatTheySay) {
-  ClipPtr clip = Constant(1000, 5);
+  ClipPtr clip = test::ConstantClip(1000, 5);
   Mixer mixer(kRate, 2);
   mixer.Play(1, clip, 1, true);
   mixer.PlayOneShot(1, clip, 1);
-  mixer.PlayOneShot(2, Constant(500, 5), 1);
-  mixer.Play(1, Constant(10, 5), 1, true);  // replaces the own clip, one-shots play on
+  mixer.PlayOneShot(2, test::ConstantClip(500, 5), 1);
+  mixer.Play(1, test::ConstantClip(10, 5), 1, true);  // replaces the own clip, one-shots play on
   EXPECT_EQ(mixer.voiceCount(), 3);
   mixer.Stop(1);
   EXPECT_FALSE(mixer.IsPlaying(1));
@@ -222,7 +200,7 @@ TEST(MixerTest, StopReleaseAndReplaceTouchOnlyWhatTheySay) {
 
 TEST(MixerTest, VolumeChangesReachVoicesAlreadyPlayingWithoutAStep) {
   Mixer mixer(kRate, 2);
-  mixer.PlayOneShot(4, Constant(1000, 3), 2);
+  mixer.PlayOneShot(4, test::ConstantClip(1000, 3), 2);
   EXPECT_EQ(Render(mixer, 0.1).back(), 2000);
   mixer.SetVolume(4, 0.25f);
   std::vector<int16_t> ramp = Render(mixer, 1024.0 / kRate);
@@ -233,7 +211,7 @@ TEST(MixerTest, VolumeChangesReachVoicesAlreadyPlayingWithoutAStep) {
 
 TEST(MixerTest, PauseGivesSilenceAndKeepsEveryVoiceWhereItWas) {
   Mixer once(kRate, 2), paused(kRate, 2);
-  ClipPtr clip = Sine(300, 0.4, 1);
+  ClipPtr clip = test::SineClip(300, 0.4, 1);
   once.PlayOneShot(1, clip, 1);
   paused.PlayOneShot(1, clip, 1);
   std::vector<int16_t> a = Render(once, 0.4);
@@ -250,15 +228,16 @@ TEST(MixerTest, PauseGivesSilenceAndKeepsEveryVoiceWhereItWas) {
 
 TEST(MixerTest, TheOldestOneShotsMakeRoomNeverASourcesOwnClip) {
   Mixer mixer(kRate, 2);
-  mixer.Play(9, Constant(100, 5), 1, true);
-  for (int i = 0; i < 2 * Mixer::kMaxVoices; ++i) mixer.PlayOneShot(i % 7, Constant(100, 5), 1);
+  mixer.Play(9, test::ConstantClip(100, 5), 1, true);
+  for (int i = 0; i < 2 * Mixer::kMaxVoices; ++i)
+    mixer.PlayOneShot(i % 7, test::ConstantClip(100, 5), 1);
   EXPECT_EQ(mixer.voiceCount(), Mixer::kMaxVoices);
   EXPECT_TRUE(mixer.IsPlaying(9));
 }
 
 TEST(MixerTest, ClipsAreHeldWhilePlayingAndGivenBackOutsideRender) {
   Mixer mixer(kRate, 2);
-  ClipPtr clip = Constant(1000, 0.01f);
+  ClipPtr clip = test::ConstantClip(1000, 0.01f);
   std::weak_ptr<const AudioClip> watch = clip;
   mixer.PlayOneShot(1, clip, 1);
   clip.reset();
@@ -315,7 +294,7 @@ TEST(MixerStreamTest, AStreamedClipSoundsAsTheSameClipInMemory) {
   // Looping across the seam and ending mid-buffer, at the music's rate and at the device's.
   for (bool loop : {true, false})
     for (int rate : {22050, 44100}) {
-      ClipPtr clip = Sine(450, 0.5, 0.3f, rate);
+      ClipPtr clip = test::SineClip(450, 0.5, 0.3f, rate);
       Mixer memory(kRate, 2), streamed(kRate, 2);
       memory.Play(1, clip, 1, loop);
       streamed.Play(1, Streamed(clip), 1, loop);
@@ -325,7 +304,7 @@ TEST(MixerStreamTest, AStreamedClipSoundsAsTheSameClipInMemory) {
 }
 
 TEST(MixerStreamTest, AStreamIsReadABufferAtATimeAndShortReadsAreSilence) {
-  ClipPtr clip = Streamed(Constant(1000, 1));
+  ClipPtr clip = Streamed(test::ConstantClip(1000, 1));
   Mixer mixer(kRate, 2);
   mixer.PlayOneShot(1, clip, 1);
   Render(mixer, 0.5);

@@ -5,37 +5,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "support/audio_clips.h"
+
 namespace cw {
 namespace {
-
-ClipPtr Sine(double hz, double amplitude, float seconds, int rate = 44100) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->path = "Test/Sine";
-  clip->sampleRate = rate;
-  clip->samples.resize(static_cast<size_t>(static_cast<float>(rate) * seconds));
-  for (size_t i = 0; i < clip->samples.size(); ++i)
-    clip->samples[i] = static_cast<int16_t>(
-        std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * hz * i / rate)));
-  return clip;
-}
-
-ClipPtr Constant(int16_t value, float seconds) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->path = "Test/Constant";
-  clip->samples.assign(static_cast<size_t>(44100 * seconds), value);
-  return clip;
-}
 
 // What the device hands its output, buffer by buffer.
 class Capture {
@@ -88,8 +70,8 @@ class SdlAudioTest : public ::testing::Test {
 };
 
 TEST_F(SdlAudioTest, WhatIsAskedWhileTheOutputOpensPlaysOnceItIsOpen) {
-  device_->Play(1, Constant(1000, 5), 1, /*loop=*/true);
-  device_->PlayOneShot(1, Constant(1000, 5), 0.5f);
+  device_->Play(1, test::ConstantClip(1000, 5), 1, /*loop=*/true);
+  device_->PlayOneShot(1, test::ConstantClip(1000, 5), 0.5f);
   EXPECT_TRUE(device_->IsPlaying(1));
   ASSERT_TRUE(device_->open());
   EXPECT_GT(device_->sampleRate(), 0);
@@ -101,9 +83,9 @@ TEST_F(SdlAudioTest, TwoLoudClipsStackedInOneFrameStayUnderTheCeiling) {
   ASSERT_TRUE(device_->open());
   Observe();
   // Two chimes at 70% of full scale each, started together over the music at 50%.
-  device_->Play(1, Sine(220, 0.5, 3), 1, /*loop=*/true);
-  device_->PlayOneShot(1, Sine(660, 0.35, 1), 2);
-  device_->PlayOneShot(1, Sine(990, 0.35, 1), 2);
+  device_->Play(1, test::SineClip(220, 0.5, 3), 1, /*loop=*/true);
+  device_->PlayOneShot(1, test::SineClip(660, 0.35, 1), 2);
+  device_->PlayOneShot(1, test::SineClip(990, 0.35, 1), 2);
   const size_t last = capture_.After(20);
   int peak = 0;
   for (size_t b = last - 15; b <= last; ++b) peak = std::max(peak, capture_.Peak(b));
@@ -114,10 +96,10 @@ TEST_F(SdlAudioTest, TwoLoudClipsStackedInOneFrameStayUnderTheCeiling) {
 TEST_F(SdlAudioTest, PauseSilencesEverythingAndResumeGoesOn) {
   ASSERT_TRUE(device_->open());
   Observe();
-  device_->Play(1, Constant(1000, 5), 1, true);
+  device_->Play(1, test::ConstantClip(1000, 5), 1, true);
   EXPECT_GT(capture_.Peak(capture_.After(2)), 0);
   device_->SetPaused(true);
-  device_->PlayOneShot(2, Constant(1000, 5), 1);
+  device_->PlayOneShot(2, test::ConstantClip(1000, 5), 1);
   SDL_Delay(60);
   const long during = capture_.buffers();
   SDL_Delay(60);
@@ -133,7 +115,7 @@ TEST(SdlAudioSilentTest, ADeviceThatCannotOpenIsSafeToUse) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   {
     SdlAudioDevice device;
-    ClipPtr clip = Constant(1000, 1);
+    ClipPtr clip = test::ConstantClip(1000, 1);
     device.Play(1, clip, 1, true);  // possibly before it knows
     EXPECT_FALSE(device.open());
     EXPECT_FALSE(device.IsPlaying(1));
