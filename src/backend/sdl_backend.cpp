@@ -271,6 +271,8 @@ double SdlBackend::BeginFrame(const Time& time) {
   const double now = SteadyNow();
   const double seconds = pacer_.Start(now, deadline, period);
   presentDue_ = pacer_.TakePresent(now, refresh) || redraw_;
+  // Nothing of a minimised or hidden window can be seen; it is drawn again once it is shown.
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) presentDue_ = false;
   return std::clamp(seconds, 0.0, kLongestFrame);
 }
 
@@ -431,7 +433,8 @@ void SdlBackend::PollInput(InputFrame& frame) {
   frame.screenWidth = outputW_;
   frame.screenHeight = outputH_;
   frame.pixelsPerPoint = pixelsPerPoint();
-  if (redraw_) presentDue_ = true;
+  if (redraw_ && !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+    presentDue_ = true;
 }
 
 // Draws the list over the window's surface, whose pixels are 32-bit in either byte order as a

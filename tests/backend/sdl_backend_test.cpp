@@ -282,6 +282,24 @@ TEST_F(SdlRasterWindowTest, DrawsIntoTheWindowSurfaceAndOnlyWhatChanged) {
   EXPECT_EQ(backend_->presentCount(), shown + 2);
 }
 
+TEST_F(SdlRasterWindowTest, AHiddenWindowIsNotDrawnUntilItIsShownAgain) {
+  Time time;
+  time.vSyncCount = 0;
+  time.targetFrameRate = 1000;
+  backend_->BeginFrame(time);
+  backend_->Present(Picture(Color::Hex(0x102030), Color::Hex(0xF0E442)));
+  SDL_HideWindow(backend_->window());
+  Poll();
+  for (int i = 0; i < 40; ++i) {
+    backend_->BeginFrame(time);
+    Poll();
+    EXPECT_FALSE(backend_->WantsDrawList());
+  }
+  SDL_ShowWindow(backend_->window());
+  Poll();
+  EXPECT_TRUE(backend_->WantsDrawList()) << "shown again, it gets its picture back";
+}
+
 TEST_F(SdlRasterWindowTest, ResizingDrawsAtTheNewSizeAndStopsAtTheSmallest) {
   SDL_SetWindowSize(backend_->window(), 600, 1000);
   InputFrame f = Poll();
