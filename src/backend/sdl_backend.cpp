@@ -167,8 +167,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
       (options.render == SdlRenderPath::Accelerated || !DrawsOnTheCpu(b->renderer_)))
     return b;
   b->CloseWindow();
-  if (!b->OpenWindow(options, false, error)) return nullptr;
-  return b;
+  if (b->OpenWindow(options, false, error)) return b;
+  // A windowing system without surfaces of its own: SDL's renderer, whatever it draws with.
+  if (!gl && b->OpenWindow(options, true, error)) return b;
+  return nullptr;
 }
 
 bool SdlBackend::OpenWindow(const SdlBackendOptions& options, bool gl, std::string* error) {
