@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config clang-format
-  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libsdl2-dev libsdl2-ttf-dev
   fonts-dejavu-core fontconfig libfontconfig-dev libpng-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -25,8 +25,12 @@ std::string StoreProfilePath() {
 
 int RunDesktop(const DesktopOptions& options) {
   std::string error;
+  const SdlRenderPath render = options.renderer == "raster"        ? SdlRenderPath::Raster
+                               : options.renderer == "accelerated" ? SdlRenderPath::Accelerated
+                                                                   : SdlRenderPath::Auto;
   auto backend = SdlBackend::Create(
-      SdlBackendOptions{.width = options.width, .height = options.height}, &error);
+      SdlBackendOptions{.width = options.width, .height = options.height, .render = render},
+      &error);
   if (!backend) {
     std::cerr << "crosswell: cannot open a window: " << error << "\n"
               << "  (headless runs need no window: ./play run FILE)\n";
@@ -34,6 +38,8 @@ int RunDesktop(const DesktopOptions& options) {
   }
   Log log;
   Audio audio(options.assetsDir, backend->audio());
+  // The music (38 s, 1.7 MB) plays from its file; the effects are short and held in memory.
+  audio.StreamClipsLongerThan(10);
   Storage storage(options.dataDir.empty() ? Storage::DefaultDataDir() : options.dataDir);
   Prefs prefs(storage, &log);
   Engine engine(EngineDef{

@@ -12,6 +12,9 @@ struct DesktopOptions {
   uint64_t seed = 1;
   int width = 540, height = 960;  // window points
   std::string assetsDir;
+  // How the window draws: "auto" (our rasteriser where the only GL draws on the CPU, else the
+  // accelerated renderer), "raster" or "accelerated".
+  std::string renderer = "auto";
 };
 
 // Returns the process exit status.

@@ -48,7 +48,12 @@ int main(int argc, char** argv) {
   app.add_option("--scene", scene, "Scene to start in: 0 start scene (default), 1 game scene")
       ->check(CLI::Range(0, 1));
   app.add_option("--seed", seed, "Random seed (default: from the clock)");
-  app.add_option("--size", size, "Window size in points, WxH (default 540x960)");
+  app.add_option("--size", size, "Window size in points, WxH (default 540x960, at least 360x640)");
+  std::string renderer = "auto";
+  app.add_option("--renderer", renderer,
+                 "How the window draws: auto (default), raster (our software rasteriser) or "
+                 "accelerated (the GPU through SDL)")
+      ->check(CLI::IsMember({"auto", "raster", "accelerated"}));
 
   auto* run = app.add_subcommand("run", "Run a scenario file headless (docs/scenarios.md)");
   std::string file, runDataDir, runSize = "1080x1920";
@@ -95,5 +100,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.assetsDir = cw::FindAssetsDir();
+  options.renderer = renderer;
   return cw::RunDesktop(options);
 }

@@ -1,265 +1,163 @@
 #include "backend/sdl_audio.h"
 
-#include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 namespace cw {
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kFirstChannels = 16;  // channels allocated at start; doubled when all are busy
-constexpr int kBufferFrames = 1024;
-
 // Says once per process why there is no sound.
 void ReportSilence(const char* why) {
-  static bool reported = false;
-  if (reported) return;
-  reported = true;
-  std::fprintf(stderr, "audio: no sound: %s\n", why);
+  static std::once_flag reported;
+  std::call_once(reported, [&] { std::fprintf(stderr, "audio: no sound: %s\n", why); });
 }
+
+// SDL_PauseAudioDevice waits for the audio thread, which may wait for the mixer: it is never
+// called with the mixer's lock held, and the calls are kept in order by a lock of their own.
+std::mutex pauseOrder;
 
 }  // namespace
 
-void ApplyGain(int16_t* samples, size_t count, float gain) {
-  for (size_t i = 0; i < count; ++i) {
-    float v = std::nearbyint(static_cast<float>(samples[i]) * gain);
-    samples[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+SdlAudioDevice::SdlAudioDevice() {
+  opener_ = SDL_CreateThread(
+      [](void* self) {
+        static_cast<SdlAudioDevice*>(self)->Open();
+        return 0;
+      },
+      "cw-audio-open", this);
+  if (!opener_) Open();  // no thread to be had: open here
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  WaitOpen();
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::Open() {
+  auto fail = [&](const char* why) {
+    ReportSilence(why);
+    std::lock_guard lock(mutex_);
+    state_ = State::Silent;
+    mixer_ = Mixer(kRate, 2);
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
+  subsystem_ = true;
+  SDL_AudioSpec want{}, have{};
+  want.freq = kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kBufferFrames;
+  want.callback = Callback;
+  want.userdata = this;
+  // The device's own rate spares SDL a conversion of its own: the mixer resamples anyway.
+  SDL_AudioDeviceID id =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (id == 0 || have.freq <= 0) return fail(SDL_GetError());
+  std::lock_guard order(pauseOrder);
+  bool paused;
+  {
+    std::lock_guard lock(mutex_);
+    device_ = id;
+    mixer_.SetOutputRate(have.freq);
+    state_ = State::Open;
+    paused = paused_;
   }
+  SDL_PauseAudioDevice(id, paused ? 1 : 0);
 }
 
-SdlMixerDevice::SdlMixerDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    ReportSilence(SDL_GetError());
-    return;
+void SdlAudioDevice::Callback(void* self, uint8_t* stream, int length) {
+  auto& d = *static_cast<SdlAudioDevice*>(self);
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  const int frames = length / static_cast<int>(2 * sizeof(int16_t));
+  std::lock_guard lock(d.mutex_);
+  d.mixer_.Render(out, frames);
+  if (d.observer_) d.observer_(out, frames);
+}
+
+bool SdlAudioDevice::Usable() const {
+  return state_ != State::Silent;
+}
+
+void SdlAudioDevice::WaitOpen() {
+  if (opener_) SDL_WaitThread(opener_, nullptr);
+  opener_ = nullptr;
+}
+
+bool SdlAudioDevice::open() {
+  WaitOpen();
+  std::lock_guard lock(mutex_);
+  return state_ == State::Open;
+}
+
+int SdlAudioDevice::sampleRate() {
+  open();
+  std::lock_guard lock(mutex_);
+  return mixer_.rate();
+}
+
+int SdlAudioDevice::voiceCount() const {
+  std::lock_guard lock(mutex_);
+  return mixer_.voiceCount();
+}
+
+void SdlAudioDevice::SetObserver(std::function<void(const int16_t*, int)> observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+void SdlAudioDevice::Play(int source, const ClipPtr& clip, float volume, bool loop) {
+  std::lock_guard lock(mutex_);
+  if (!Usable()) return;
+  mixer_.DropEnded();
+  mixer_.Play(source, clip, volume, loop);
+}
+
+void SdlAudioDevice::Stop(int source) {
+  std::lock_guard lock(mutex_);
+  if (!Usable()) return;
+  mixer_.DropEnded();
+  mixer_.Stop(source);
+}
+
+void SdlAudioDevice::SetVolume(int source, float volume) {
+  std::lock_guard lock(mutex_);
+  if (!Usable()) return;
+  mixer_.SetVolume(source, volume);
+}
+
+void SdlAudioDevice::PlayOneShot(int source, const ClipPtr& clip, float volumeScale) {
+  std::lock_guard lock(mutex_);
+  if (!Usable()) return;
+  mixer_.DropEnded();
+  mixer_.PlayOneShot(source, clip, volumeScale);
+}
+
+void SdlAudioDevice::Release(int source) {
+  std::lock_guard lock(mutex_);
+  if (!Usable()) return;
+  mixer_.Release(source);
+}
+
+bool SdlAudioDevice::IsPlaying(int source) const {
+  std::lock_guard lock(mutex_);
+  return Usable() && mixer_.IsPlaying(source);
+}
+
+// The mixer holds every voice where it is; the output itself stops too, so that a game in the
+// background costs no audio work at all.
+void SdlAudioDevice::SetPaused(bool paused) {
+  std::lock_guard order(pauseOrder);
+  uint32_t id;
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = paused;
+    mixer_.SetPaused(paused);
+    id = state_ == State::Open ? device_ : 0;
   }
-  if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
-    ReportSilence(Mix_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  int rate = 0, channels = 0;
-  Uint16 format = 0;
-  Mix_QuerySpec(&rate, &format, &channels);
-  if (format != AUDIO_S16SYS || channels < 1 || rate <= 0) {
-    // The gain effect works on 16-bit samples only.
-    ReportSilence("the mixer did not open as 16-bit audio");
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  open_ = true;
-  rate_ = rate;
-  channels_ = channels;
-  allocated_ = Mix_AllocateChannels(kFirstChannels);
-  Mix_Volume(-1, MIX_MAX_VOLUME);
-}
-
-SdlMixerDevice::~SdlMixerDevice() {
-  if (!open_) return;
-  Mix_HaltChannel(-1);
-  for (int i = 0; i < allocated_; ++i) Mix_UnregisterAllEffects(i);
-  for (auto& [key, entry] : clips_) Mix_FreeChunk(entry->chunk);
-  clips_.clear();
-  Mix_CloseAudio();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-// Converts a clip to the mixer's rate and channels, once: later calls find it by address (the
-// entry holds the clip, so the address cannot be reused while it is cached).
-const SdlMixerDevice::ClipEntry* SdlMixerDevice::Convert(const ClipPtr& clip) {
-  if (auto it = clips_.find(clip.get()); it != clips_.end()) return it->second.get();
-  if (clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0) return nullptr;
-  size_t frames = clip->samples.size() / static_cast<size_t>(clip->channels);
-  if (frames == 0) return nullptr;
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(clip->channels), clip->sampleRate,
-                        AUDIO_S16SYS, static_cast<Uint8>(channels_), rate_) < 0)
-    return nullptr;
-  size_t bytes = frames * static_cast<size_t>(clip->channels) * sizeof(int16_t);
-  if (bytes > static_cast<size_t>(INT_MAX / std::max(cvt.len_mult, 1))) return nullptr;
-
-  auto entry = std::make_unique<ClipEntry>();
-  entry->clip = clip;
-  entry->pcm.resize(bytes * static_cast<size_t>(std::max(cvt.len_mult, 1)));
-  std::memcpy(entry->pcm.data(), clip->samples.data(), bytes);
-  if (cvt.needed) {
-    cvt.buf = entry->pcm.data();
-    cvt.len = static_cast<int>(bytes);
-    if (SDL_ConvertAudio(&cvt) != 0) return nullptr;
-    entry->pcm.resize(static_cast<size_t>(cvt.len_cvt));
-  } else {
-    entry->pcm.resize(bytes);
-  }
-  entry->pcm.shrink_to_fit();
-  entry->chunk = Mix_QuickLoad_RAW(entry->pcm.data(), static_cast<Uint32>(entry->pcm.size()));
-  if (!entry->chunk) return nullptr;
-  return clips_.emplace(clip.get(), std::move(entry)).first->second.get();
-}
-
-// Frees converted clips that nobody else holds and that no channel plays.
-void SdlMixerDevice::DropUnusedClips() {
-  std::erase_if(clips_, [&](auto& item) {
-    if (item.second->clip.use_count() > 1) return false;
-    for (int i = 0; i < allocated_; ++i)
-      if (channelState_[static_cast<size_t>(i)].clip == item.second.get() && Live(i)) return false;
-    Mix_FreeChunk(item.second->chunk);
-    return true;
-  });
-}
-
-bool SdlMixerDevice::Live(int channel) const {
-  return channel >= 0 && channel < allocated_ && channelState_[static_cast<size_t>(channel)].busy &&
-         Mix_Playing(channel) != 0;
-}
-
-// A channel to play on: a silent one, else a newly allocated one, else the oldest one-shot's.
-int SdlMixerDevice::FreeChannel() {
-  for (int i = 0; i < allocated_; ++i)
-    if (!Live(i)) return i;
-  if (allocated_ < kMaxChannels) {
-    int first = allocated_;
-    allocated_ = Mix_AllocateChannels(std::min(kMaxChannels, allocated_ * 2));
-    if (allocated_ > first) return first;
-  }
-  int oldest = -1;
-  for (int i = 0; i < allocated_; ++i) {
-    const Channel& c = channelState_[static_cast<size_t>(i)];
-    if (!c.own && (oldest < 0 || c.started < channelState_[static_cast<size_t>(oldest)].started))
-      oldest = i;
-  }
-  return oldest;
-}
-
-int SdlMixerDevice::OwnChannel(int source) const {
-  for (int i = 0; i < allocated_; ++i) {
-    const Channel& c = channelState_[static_cast<size_t>(i)];
-    if (c.busy && c.source == source && c.own) return i;
-  }
-  return -1;
-}
-
-void SdlMixerDevice::Start(int channel, int source, bool own, float scale, const ClipEntry& clip,
-                           bool loop) {
-  // Halting first also drops the effects of what played here before.
-  Mix_HaltChannel(channel);
-  Mix_UnregisterAllEffects(channel);
-  Channel& c = channelState_[static_cast<size_t>(channel)];
-  c.busy = true;
-  c.source = source;
-  c.own = own;
-  c.scale = scale;
-  c.clip = &clip;
-  c.started = ++plays_;
-  c.effect = false;
-  c.gain.store(1);
-  ApplyVolume(channel);
-  if (Mix_PlayChannel(channel, clip.chunk, loop ? -1 : 0) < 0) {
-    c.busy = false;
-    return;
-  }
-  if (paused_) Mix_Pause(channel);
-}
-
-// Loudness = source volume (x one-shot scale): up to 1 through the channel volume, above 1
-// through the gain effect with the channel at full volume.
-void SdlMixerDevice::ApplyVolume(int channel) {
-  Channel& c = channelState_[static_cast<size_t>(channel)];
-  float total = SourceVolume(c.source) * (c.own ? 1.0f : c.scale);
-  if (!(total > 0)) total = 0;
-  if (total <= 1) {
-    Mix_Volume(channel, static_cast<int>(std::lround(total * MIX_MAX_VOLUME)));
-    c.gain.store(1);
-    return;
-  }
-  Mix_Volume(channel, MIX_MAX_VOLUME);
-  c.gain.store(total);
-  if (!c.effect) c.effect = Mix_RegisterEffect(channel, GainEffect, nullptr, &c.gain) != 0;
-}
-
-float SdlMixerDevice::SourceVolume(int source) const {
-  auto it = volumes_.find(source);
-  return it == volumes_.end() ? 1.0f : it->second;
-}
-
-void SdlMixerDevice::GainEffect(int, void* stream, int length, void* gain) {
-  float g = static_cast<std::atomic<float>*>(gain)->load(std::memory_order_relaxed);
-  if (g == 1) return;
-  ApplyGain(static_cast<int16_t*>(stream), static_cast<size_t>(length) / sizeof(int16_t), g);
-}
-
-void SdlMixerDevice::Play(int source, const ClipPtr& clip, float volume, bool loop) {
-  if (!open_) return;
-  SetVolume(source, volume);
-  if (!clip) {
-    Stop(source);
-    return;
-  }
-  DropUnusedClips();
-  const ClipEntry* entry = Convert(clip);
-  if (!entry) {
-    Stop(source);
-    return;
-  }
-  int channel = OwnChannel(source);
-  if (channel < 0) channel = FreeChannel();
-  if (channel >= 0) Start(channel, source, true, 1, *entry, loop);
-}
-
-void SdlMixerDevice::Stop(int source) {
-  if (!open_) return;
-  int channel = OwnChannel(source);
-  if (channel < 0) return;
-  Mix_HaltChannel(channel);
-  channelState_[static_cast<size_t>(channel)].busy = false;
-}
-
-void SdlMixerDevice::SetVolume(int source, float volume) {
-  if (!open_) return;
-  volumes_[source] = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-  for (int i = 0; i < allocated_; ++i)
-    if (channelState_[static_cast<size_t>(i)].source == source && Live(i)) ApplyVolume(i);
-}
-
-void SdlMixerDevice::PlayOneShot(int source, const ClipPtr& clip, float volumeScale) {
-  if (!open_ || !clip) return;
-  DropUnusedClips();
-  const ClipEntry* entry = Convert(clip);
-  if (!entry) return;
-  int channel = FreeChannel();
-  if (channel >= 0)
-    Start(channel, source, false, std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f),
-          *entry, false);
-}
-
-void SdlMixerDevice::Release(int source) {
-  if (!open_) return;
-  for (int i = 0; i < allocated_; ++i) {
-    Channel& c = channelState_[static_cast<size_t>(i)];
-    if (!c.busy || c.source != source) continue;
-    Mix_HaltChannel(i);
-    c.busy = false;
-  }
-  volumes_.erase(source);
-}
-
-bool SdlMixerDevice::IsPlaying(int source) const {
-  return open_ && Live(OwnChannel(source));
-}
-
-void SdlMixerDevice::SetPaused(bool paused) {
-  if (!open_) return;
-  paused_ = paused;
-  if (paused)
-    Mix_Pause(-1);
-  else
-    Mix_Resume(-1);
+  if (id != 0) SDL_PauseAudioDevice(id, paused ? 1 : 0);
 }
 
 }  // namespace cw

@@ -1,35 +1,34 @@
-// The desktop audio device: SDL_mixer at 44100 Hz, stereo, 16-bit. Each source plays its own
-// clip on a channel of its own and its one-shots on free channels; gains above 1 go through a
-// per-channel effect that clips to the 16-bit range. Music streaming and 3D sound are left out.
+// The desktop audio device: SDL's audio output fed by our own mixer (backend/audio_mixer.h),
+// 16-bit stereo at the device's own rate. Clips are resampled as they play, so loading a clip
+// costs nothing here; sounds that pile up go through the mixer's limiter. The device opens on a
+// thread of its own, so that a slow or missing sound server never holds up the first frame;
+// what is asked before it is open plays once it is. Music streaming from disk and 3D sound are
+// left out.
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <vector>
+#include <functional>
+#include <mutex>
 
+#include "backend/audio_mixer.h"
 #include "platform/audio.h"
 
-struct Mix_Chunk;
+struct SDL_Thread;
 
 namespace cw {
 
-// Multiplies 16-bit samples by `gain` in place, rounding and clamping to -32768..32767.
-void ApplyGain(int16_t* samples, size_t count, float gain);
-
-class SdlMixerDevice : public AudioDevice {
+class SdlAudioDevice : public AudioDevice {
  public:
-  static constexpr int kMaxChannels = 64;  // one-shots past this replace the oldest one-shot
+  static constexpr int kRate = 44100;  // asked for; the device may run at its own rate
+  static constexpr int kBufferFrames = 1024;
 
-  // Opens the mixer (SDL's audio subsystem is started and stopped with the device). When the
-  // mixer does not open, the device stays silent and says why once on standard error.
-  SdlMixerDevice();
-  ~SdlMixerDevice() override;
-  SdlMixerDevice(const SdlMixerDevice&) = delete;
-  SdlMixerDevice& operator=(const SdlMixerDevice&) = delete;
+  // Starts SDL's audio subsystem and opens the default output on a thread of its own (SDL's
+  // video should be started first). When it does not open, the device stays silent and says
+  // why once on standard error.
+  SdlAudioDevice();
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
   void Play(int source, const ClipPtr& clip, float volume, bool loop) override;
   void Stop(int source) override;
@@ -39,48 +38,32 @@ class SdlMixerDevice : public AudioDevice {
   bool IsPlaying(int source) const override;
   void SetPaused(bool paused) override;
 
-  // Whether the mixer opened; the format it runs at (Hz, channels).
-  bool open() const { return open_; }
-  int sampleRate() const { return rate_; }
-  int channelCount() const { return channels_; }
-  // Clips held converted to the mixer's format.
-  size_t cachedClipCount() const { return clips_.size(); }
+  // Waits for the opening and tells whether the output opened; the rate it runs at (Hz).
+  bool open();
+  int sampleRate();
+  // Voices sounding or waiting to sound.
+  int voiceCount() const;
+  // Called on the audio thread with every buffer handed to the output (frames x 2 samples),
+  // for tests; an empty function stops it.
+  void SetObserver(std::function<void(const int16_t* samples, int frames)> observer);
 
  private:
-  struct ClipEntry {
-    ClipPtr clip;  // keeps the samples alive while they sound
-    std::vector<uint8_t> pcm;
-    Mix_Chunk* chunk = nullptr;
-  };
-  struct Channel {
-    bool busy = false;  // given to a sound that may still be playing
-    int source = 0;
-    bool own = false;  // the source's own clip rather than a one-shot
-    float scale = 1;   // one-shot volume scale
-    const ClipEntry* clip = nullptr;
-    long started = 0;
-    bool effect = false;         // the gain effect is registered
-    std::atomic<float> gain{1};  // read by the mixer thread
-  };
+  enum class State { Opening, Open, Silent };
 
-  const ClipEntry* Convert(const ClipPtr& clip);
-  void DropUnusedClips();
-  bool Live(int channel) const;
-  int FreeChannel();
-  int OwnChannel(int source) const;
-  void Start(int channel, int source, bool own, float scale, const ClipEntry& clip, bool loop);
-  void ApplyVolume(int channel);
-  float SourceVolume(int source) const;
-  static void GainEffect(int channel, void* stream, int length, void* gain);
+  void Open();
+  void WaitOpen();
+  static void Callback(void* self, uint8_t* stream, int length);
+  // Holds the mixer; false once the device turned out silent (nothing is kept then).
+  bool Usable() const;
 
-  bool open_ = false;
+  mutable std::mutex mutex_;  // the mixer, the observer and the state
+  Mixer mixer_{kRate, 2};
+  std::function<void(const int16_t*, int)> observer_;
+  State state_ = State::Opening;
   bool paused_ = false;
-  int rate_ = 44100, channels_ = 2;
-  int allocated_ = 0;  // mixer channels allocated
-  long plays_ = 0;
-  std::map<const AudioClip*, std::unique_ptr<ClipEntry>> clips_;
-  std::map<int, float> volumes_;
-  std::array<Channel, kMaxChannels> channelState_;  // fixed: the effect holds their addresses
+  uint32_t device_ = 0;  // SDL_AudioDeviceID
+  bool subsystem_ = false;
+  SDL_Thread* opener_ = nullptr;  // an SDL thread: SDL cleans up what it kept for it
 };
 
 }  // namespace cw

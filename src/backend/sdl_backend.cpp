@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include <SDL.h>
 
 #include "backend/sdl_audio.h"
 #include "backend/sdl_draw.h"
+#include "backend/sdl_text.h"
+#include "platform/raster.h"
 #include "platform/time.h"
 
 namespace cw {
@@ -16,7 +20,6 @@ namespace cw {
 namespace {
 
 constexpr double kLongestFrame = 0.25;  // seconds; longer gaps (a debugger, a drag) count as this
-constexpr double kSpinSeconds = 0.002;  // the last part of a frame wait spins instead of sleeping
 constexpr int kFastestVSyncRate = 300;  // frames per second at most while vertical sync is on
 
 int PixelIndex(float v, int size) {
@@ -67,19 +70,122 @@ Vec2 FingerToPixel(float x, float y, int outputWidth, int outputHeight) {
   return {static_cast<float>(column), static_cast<float>(outputHeight - row)};
 }
 
+bool SameDrawing(const DrawList& a, const DrawList& b) {
+  auto sameBytes = [](const auto& x, const auto& y) {
+    return x.size() == y.size() &&
+           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+  };
+  auto sameText = [](const DrawText& x, const DrawText& y) {
+    const Affine2 &m = x.transform, &n = y.transform;
+    return x.text == y.text && x.pixelSize == y.pixelSize && x.bold == y.bold &&
+           x.color == y.color && x.outline == y.outline && x.outlineWidth == y.outlineWidth &&
+           x.align == y.align && m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d &&
+           m.tx == n.tx && m.ty == n.ty;
+  };
+  if (a.width != b.width || a.height != b.height || !(a.clear == b.clear) ||
+      a.commands.size() != b.commands.size() || a.texts.size() != b.texts.size() ||
+      !sameBytes(a.vertices, b.vertices) || !sameBytes(a.indices, b.indices))
+    return false;
+  for (size_t i = 0; i < a.commands.size(); ++i) {
+    const DrawCommand &x = a.commands[i], &y = b.commands[i];
+    if (x.kind != y.kind || x.first != y.first || x.count != y.count) return false;
+  }
+  for (size_t i = 0; i < a.texts.size(); ++i)
+    if (!sameText(a.texts[i], b.texts[i])) return false;
+  return true;
+}
+
+bool OnlySoftwareGl() {
+#if defined(__linux__)
+  if (const char* v = std::getenv("LIBGL_ALWAYS_SOFTWARE"); v && *v && std::strcmp(v, "0") != 0)
+    return true;
+  // A GPU driver shows itself as a DRM node (Mesa's drivers, NVIDIA's with its DRM module) or as
+  // NVIDIA's own device; without one, Mesa draws on the CPU.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return false;
+  }
+  return !std::filesystem::exists("/dev/nvidiactl", ec);
+#else
+  return false;
+#endif
+}
+
+namespace {
+
+// Whether the renderer draws on the CPU: SDL's own software renderer, or GL from Mesa's
+// software drivers.
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(name, soft)) return true;
+  return false;
+}
+
+// Swaps the first and third byte of each pixel: RGBA to BGRA and back.
+void SwapRedBlue(uint8_t* pixels, int width, int height, int pitch) {
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * pitch);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t v = row[x];
+      row[x] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    }
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
                                                std::string* error) {
-  auto fail = [&](const char* what) -> std::unique_ptr<SdlBackend> {
-    if (error) *error = std::string(what) + ": " + SDL_GetError();
-    return nullptr;
-  };
   std::unique_ptr<SdlBackend> b(new SdlBackend());
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("video");
+#if defined(__linux__)
+  // The game takes no typed text, so X11's input method needs no table of compose sequences:
+  // reading the locale's (thousands of lines) costs start-up milliseconds and half a megabyte.
+  // A table the user chose is kept.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (error) *error = std::string("video: ") + SDL_GetError();
+    return nullptr;
+  }
   b->videoStarted_ = true;
+  // The sound server may take its time: the device opens on a thread of its own meanwhile.
+  b->audio_ = std::make_unique<SdlAudioDevice>();
 
-  // On a real display the window keeps its portrait shape but fits the usable area.
+  const bool gl = options.render == SdlRenderPath::Accelerated ||
+                  (options.render == SdlRenderPath::Auto && !OnlySoftwareGl());
+  // Our rasteriser beats a renderer that draws on the CPU too, and spares the GL driver's
+  // memory; it is also what is left when there is no accelerated renderer at all.
+  if (gl && b->OpenWindow(options, true, error) &&
+      (options.render == SdlRenderPath::Accelerated || !DrawsOnTheCpu(b->renderer_)))
+    return b;
+  b->CloseWindow();
+  if (b->OpenWindow(options, false, error)) return b;
+  // A windowing system without surfaces of its own: SDL's renderer, whatever it draws with.
+  if (!gl && b->OpenWindow(options, true, error)) return b;
+  return nullptr;
+}
+
+bool SdlBackend::OpenWindow(const SdlBackendOptions& options, bool gl, std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + ": " + SDL_GetError();
+    CloseWindow();
+    return false;
+  };
+  // On a real display the window keeps its portrait shape but fits the usable area, and so
+  // does its smallest size.
   int w = std::max(options.width, 1), h = std::max(options.height, 1);
+  int minW = kMinWidth, minH = kMinHeight;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool virtualDisplay =
       driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
@@ -89,26 +195,49 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
     double fit = std::min({1.0, 0.95 * usable.w / w, 0.92 * usable.h / h});
     w = std::max(1, static_cast<int>(w * fit));
     h = std::max(1, static_cast<int>(h * fit));
+    double minFit = std::min({1.0, 0.95 * usable.w / minW, 0.92 * usable.h / minH});
+    minW = std::max(1, static_cast<int>(minW * minFit));
+    minH = std::max(1, static_cast<int>(minH * minFit));
   }
-  b->window_ =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!b->window_) return fail("window");
-  SDL_SetWindowMinimumSize(b->window_, 135, 240);
-  b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!b->renderer_) return fail("renderer");
-  b->drawer_ = std::make_unique<SdlDrawer>(b->renderer_);
-  b->audio_ = std::make_unique<SdlMixerDevice>();
-  b->RefreshSizes();
-  return b;
+  // Without GL the window's surface is drawn by us and shown by the windowing system itself;
+  // SDL would otherwise put it through a GL texture (and load the GL driver for it).
+  if (!gl) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  window_ = SDL_CreateWindow(
+      options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(w, minW),
+      std::max(h, minH),
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (gl ? SDL_WINDOW_OPENGL : 0));
+  if (!window_) return fail("window");
+  SDL_SetWindowMinimumSize(window_, minW, minH);
+  if (gl) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) return fail("renderer");
+    drawer_ = std::make_unique<SdlDrawer>(renderer_);
+  } else {
+    if (!SDL_GetWindowSurface(window_)) return fail("window surface");
+    rasterizer_ = std::make_unique<Rasterizer>();
+    texts_ = std::make_unique<SdlTextSource>();
+  }
+  vSync_ = -1;
+  vSyncActive_ = false;
+  redraw_ = true;
+  RefreshSizes();
+  RefreshRefreshRate();
+  return true;
+}
+
+void SdlBackend::CloseWindow() {
+  drawer_.reset();
+  texts_.reset();
+  rasterizer_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
 }
 
 SdlBackend::~SdlBackend() {
   audio_.reset();
-  drawer_.reset();
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  CloseWindow();
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -116,46 +245,75 @@ AudioDevice* SdlBackend::audio() {
   return audio_.get();
 }
 
+float SdlBackend::pixelsPerPoint() const {
+  return windowW_ > 0 ? static_cast<float>(outputW_) / static_cast<float>(windowW_) : 0;
+}
+
 double SdlBackend::BeginFrame(const Time& time) {
-  int wanted = time.vSyncCount > 0 ? 1 : 0;
+  const int wanted = time.vSyncCount > 0 ? 1 : 0;
   if (wanted != vSync_) {
     vSync_ = wanted;
-    vSyncActive_ = SDL_RenderSetVSync(renderer_, wanted) == 0 && wanted == 1;
+    vSyncActive_ = renderer_ && SDL_RenderSetVSync(renderer_, wanted) == 0 && wanted == 1;
   }
-  const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  uint64_t now = SDL_GetPerformanceCounter();
-  if (!started_) {
-    started_ = true;
-    lastStart_ = now;
+  // With the renderer waiting for the display, a floor of kFastestVSyncRate still applies:
+  // some drivers accept vertical sync and then do not wait (a minimised window) and would spin.
+  // Asked for vertical sync without a renderer that can wait, frames follow the refresh.
+  const double period = vSyncActive_          ? 1.0 / kFastestVSyncRate
+                        : time.vSyncCount > 0 ? time.vSyncCount / static_cast<double>(refreshRate_)
+                        : time.targetFrameRate > 0 ? 1.0 / time.targetFrameRate
+                                                   : 0.0;
+  // Presents at most once per refresh; a renderer that waits for the display paces its own.
+  const double refresh = vSyncActive_ ? 0.0 : 1.0 / refreshRate_;
+  if (!pacer_.started()) {
+    const double now = SteadyNow();
+    pacer_.Start(now, now, period);
+    presentDue_ = pacer_.TakePresent(now, refresh);
     return time.targetFrameRate > 0 ? std::min(1.0 / time.targetFrameRate, kLongestFrame)
                                     : 1.0 / 60;
   }
-  // With vertical sync on, a floor of kFastestVSyncRate still applies: some drivers accept
-  // vertical sync and then do not wait (offscreen, a minimised window), and would spin.
-  int rate = vSyncActive_ ? kFastestVSyncRate : time.targetFrameRate;
-  bool paced = rate > 0;
-  auto period = static_cast<uint64_t>(paced ? frequency / rate : 0);
-  uint64_t deadline = lastStart_ + period;
-  if (paced) {
-    while (now < deadline) {
-      double left = static_cast<double>(deadline - now) / frequency;
-      if (left > kSpinSeconds) SDL_Delay(static_cast<Uint32>((left - kSpinSeconds) * 1000));
-      now = SDL_GetPerformanceCounter();
-    }
-  }
-  double seconds = static_cast<double>(now - lastStart_) / frequency;
-  // A paced frame starts at its deadline when it is only a little late, so the overshoot of
-  // one wait is taken off the next and the average rate is the target.
-  lastStart_ = paced && now - deadline < period ? deadline : now;
+  const double deadline = pacer_.NextDeadline(period);
+  if (period > 0) SleepUntil(deadline);
+  const double now = SteadyNow();
+  const double seconds = pacer_.Start(now, deadline, period);
+  presentDue_ = pacer_.TakePresent(now, refresh) || redraw_;
+  // Nothing of a minimised or hidden window can be seen; it is drawn again once it is shown.
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) presentDue_ = false;
   return std::clamp(seconds, 0.0, kLongestFrame);
 }
 
 void SdlBackend::RefreshSizes() {
   SDL_GetWindowSize(window_, &windowW_, &windowH_);
-  if (SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_) != 0) {
-    outputW_ = windowW_;
-    outputH_ = windowH_;
+  outputW_ = windowW_;
+  outputH_ = windowH_;
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    outputW_ = surface->w;
+    outputH_ = surface->h;
   }
+}
+
+void SdlBackend::RefreshRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  refreshRate_ =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+          ? mode.refresh_rate
+          : kDefaultRefreshRate;
+}
+
+// Window managers keep a window at its smallest size; without one (or with one that ignores
+// the hint) the window is asked back to it, twice at most, so as not to fight a tiling manager.
+void SdlBackend::KeepMinimumSize() {
+  int minW = 0, minH = 0;
+  SDL_GetWindowMinimumSize(window_, &minW, &minH);
+  if (windowW_ >= minW && windowH_ >= minH) {
+    regrowTries_ = 2;
+    return;
+  }
+  if (regrowTries_ == 0) return;
+  --regrowTries_;
+  SDL_SetWindowSize(window_, std::max(windowW_, minW), std::max(windowH_, minH));
 }
 
 int SdlBackend::FingerId(int64_t touch, int64_t finger) const {
@@ -242,11 +400,24 @@ void SdlBackend::Handle(const SDL_Event& e) {
         LoseFocus();
       } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         RefreshSizes();
+        KeepMinimumSize();
+        redraw_ = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        redraw_ = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED ||
+                 e.window.event == SDL_WINDOWEVENT_MOVED) {
+        RefreshRefreshRate();
       }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redraw_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
       // The textures went with the device: upload them again.
-      drawer_ = std::make_unique<SdlDrawer>(renderer_);
+      if (renderer_) drawer_ = std::make_unique<SdlDrawer>(renderer_);
+      redraw_ = true;
       break;
     case SDL_QUIT:
       tracker_.Quit();
@@ -272,11 +443,52 @@ void SdlBackend::PollInput(InputFrame& frame) {
   frame.screenWidth = outputW_;
   frame.screenHeight = outputH_;
   frame.touchScreen = false;  // a desktop window: mouse and keys
+  frame.pixelsPerPoint = pixelsPerPoint();
+  if (redraw_ && !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+    presentDue_ = true;
+}
+
+// Draws the list over the window's surface, whose pixels are 32-bit in either byte order as a
+// rule; any other layout is drawn aside and converted.
+bool SdlBackend::PresentRaster(const DrawList& list) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || surface->w != list.width || surface->h != list.height) return false;
+  const Uint32 format = surface->format->format;
+  const bool rgba = format == SDL_PIXELFORMAT_RGBA32 || format == SDL_PIXELFORMAT_XBGR8888;
+  const bool bgra = format == SDL_PIXELFORMAT_BGRA32 || format == SDL_PIXELFORMAT_XRGB8888;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  if (rgba || bgra) {
+    rasterizer_->Draw(list, texts_.get(), pixels, static_cast<size_t>(surface->pitch));
+    if (bgra) SwapRedBlue(pixels, surface->w, surface->h, surface->pitch);
+  } else {
+    rasterizer_->Draw(list, texts_.get(), convert_);
+    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGBA32, convert_.data(),
+                      surface->w * 4, format, pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return SDL_UpdateWindowSurface(window_) == 0;
 }
 
 void SdlBackend::Present(const DrawList& list) {
-  drawer_->Draw(list);
-  SDL_RenderPresent(renderer_);
+  // A picture like the one on the screen is not drawn again, unless the screen lost it.
+  if (!redraw_ && presents_ > 0 && SameDrawing(list, shown_)) return;
+  if (renderer_) {
+    drawer_->Draw(list);
+    SDL_RenderPresent(renderer_);
+  } else if (!PresentRaster(list)) {
+    redraw_ = true;  // the window changed size since: the next frame draws at the new size
+    return;
+  }
+  redraw_ = false;
+  ++presents_;
+  shown_.width = list.width;
+  shown_.height = list.height;
+  shown_.clear = list.clear;
+  shown_.vertices.assign(list.vertices.begin(), list.vertices.end());
+  shown_.indices.assign(list.indices.begin(), list.indices.end());
+  shown_.texts.assign(list.texts.begin(), list.texts.end());
+  shown_.commands.assign(list.commands.begin(), list.commands.end());
 }
 
 }  // namespace cw

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
@@ -9,8 +10,6 @@
 namespace cw {
 
 namespace {
-
-constexpr size_t kMaxFonts = 48;  // open fonts at most (all are closed past that)
 
 // The file of a DejaVu Sans face as fontconfig knows it; empty when fontconfig offers another
 // family (or none), so that the caller can try the usual path.
@@ -41,17 +40,18 @@ std::string MatchDejaVu(bool bold) {
 
 }  // namespace
 
+// Debian's own place for the fonts is tried first: asking fontconfig costs its whole
+// configuration (milliseconds and megabytes at start-up) for the same answer.
 const std::string& FontFile(bool bold) {
-  static const std::string files[2] = {
-      [] {
-        std::string f = MatchDejaVu(false);
-        return f.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") : f;
-      }(),
-      [] {
-        std::string f = MatchDejaVu(true);
-        return f.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf") : f;
-      }(),
+  auto find = [](bool b) {
+    std::string usual = b ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                          : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(usual, ec)) return usual;
+    std::string f = MatchDejaVu(b);
+    return f.empty() ? usual : f;
   };
+  static const std::string files[2] = {find(false), find(true)};
   return files[bold ? 1 : 0];
 }
 
@@ -68,25 +68,36 @@ FontCache::~FontCache() {
 }
 
 void FontCache::CloseAll() {
-  for (auto& [key, font] : fonts_)
-    if (font) TTF_CloseFont(font);
-  fonts_.clear();
+  for (Face& face : faces_)
+    if (face.font) TTF_CloseFont(face.font);
 }
 
+// One face per weight, set to the size and outline asked for: every size of its own would
+// cost a face's tables and shaping data (about 150 KB) and its opening time.
 TTF_Font* FontCache::Get(int size, bool bold, int outline) {
-  auto key = std::make_tuple(size, bold, outline);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  if (fonts_.size() >= kMaxFonts) CloseAll();
-  TTF_Font* font = open_ ? TTF_OpenFont(FontFile(bold).c_str(), size) : nullptr;
-  if (font) {
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    if (outline > 0) TTF_SetFontOutline(font, outline);
-  } else if (!reportedFont_) {
-    reportedFont_ = true;
-    std::fprintf(stderr, "text: cannot open font %s: %s\n", FontFile(bold).c_str(), SDL_GetError());
+  Face& face = faces_[bold ? 1 : 0];
+  if (!face.tried) {
+    face.tried = true;
+    face.font = open_ ? TTF_OpenFont(FontFile(bold).c_str(), size) : nullptr;
+    if (face.font) {
+      TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+      face.size = size;
+    } else if (!reportedFont_) {
+      reportedFont_ = true;
+      std::fprintf(stderr, "text: cannot open font %s: %s\n", FontFile(bold).c_str(),
+                   SDL_GetError());
+    }
   }
-  fonts_.emplace(key, font);
-  return font;
+  if (!face.font) return nullptr;
+  if (face.size != size) {
+    if (TTF_SetFontSize(face.font, size) != 0) return nullptr;
+    face.size = size;
+  }
+  if (face.outline != outline) {
+    TTF_SetFontOutline(face.font, outline);
+    face.outline = outline;
+  }
+  return face.font;
 }
 
 SDL_Surface* FontCache::Render(std::string_view text, int size, bool bold, int outline) {

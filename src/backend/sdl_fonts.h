@@ -4,21 +4,19 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include <SDL_ttf.h>
 
 namespace cw {
 
-// The file of DejaVu Sans (or DejaVu Sans Bold) as fontconfig finds it, else the usual Debian
-// path; looked up once per process.
+// The file of DejaVu Sans (or DejaVu Sans Bold): the usual Debian path when it is there, else
+// as fontconfig finds it; looked up once per process.
 const std::string& FontFile(bool bold);
 
-// Opens SDL_ttf for its lifetime (SDL_ttf counts openings) and the fonts asked for, at most 48
-// at once. Reports a missing font or a failed picture once on stderr.
+// Opens SDL_ttf for its lifetime (SDL_ttf counts openings) and one face per weight, set to the
+// size and outline of each request. Reports a missing font or a failed picture once on stderr.
 class FontCache {
  public:
   FontCache();
@@ -28,8 +26,8 @@ class FontCache {
 
   // Whether SDL_ttf started.
   bool ready() const { return open_; }
-  // The font at `size` pixels, stroked `outline` pixels wide (0: the glyphs themselves); null
-  // when it cannot be opened.
+  // The font set to `size` pixels, stroked `outline` pixels wide (0: the glyphs themselves),
+  // until the next call; null when it cannot be opened.
   TTF_Font* Get(int size, bool bold, int outline);
   // `text` in white on clear with that font, a surface for the caller to free; null on failure.
   SDL_Surface* Render(std::string_view text, int size, bool bold, int outline);
@@ -37,8 +35,14 @@ class FontCache {
  private:
   void CloseAll();
 
+  struct Face {
+    TTF_Font* font = nullptr;
+    bool tried = false;  // opening was tried (and is not tried again)
+    int size = 0, outline = 0;
+  };
+
   bool open_ = false;
-  std::map<std::tuple<int, bool, int>, TTF_Font*> fonts_;
+  Face faces_[2];  // regular, bold
   bool reportedFont_ = false, reportedText_ = false;
 };
 

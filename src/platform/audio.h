@@ -15,16 +15,33 @@
 
 namespace cw {
 
-// Decoded sound: 16-bit signed samples, interleaved when there are two channels.
+// The samples of a clip that are read as they are needed instead of held in memory (long music
+// on the desktop). Safe to use from any thread.
+class ClipStream {
+ public:
+  virtual ~ClipStream() = default;
+  // Reads frames first to first + count - 1 into `out` (count x channels samples); returns the
+  // frames read, fewer only past the end or when reading fails.
+  virtual size_t Read(size_t first, size_t count, int16_t* out) const = 0;
+};
+
+// Decoded sound: 16-bit signed samples, interleaved when there are two channels, in memory or,
+// for a streamed clip, read through `stream`.
 struct AudioClip {
   std::string path;  // resource path, as requested ("Music/LuoDi")
   int sampleRate = 44100;
   int channels = 1;
-  std::vector<int16_t> samples;
+  std::vector<int16_t> samples;              // empty for a streamed clip
+  std::shared_ptr<const ClipStream> stream;  // set for a streamed clip only
+  size_t streamedFrames = 0;                 // a streamed clip's length in frames
+  size_t frameCount() const {
+    return stream         ? streamedFrames
+           : channels > 0 ? samples.size() / static_cast<size_t>(channels)
+                          : 0;
+  }
   float lengthSeconds() const {
-    return samples.empty()
-               ? 0.0f
-               : static_cast<float>(samples.size()) / static_cast<float>(channels * sampleRate);
+    return sampleRate > 0 ? static_cast<float>(frameCount()) / static_cast<float>(sampleRate)
+                          : 0.0f;
   }
 };
 
@@ -33,6 +50,11 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 
 // Parses a RIFF/WAVE file of 16-bit PCM, mono or stereo; nullptr with `error` set otherwise.
 std::unique_ptr<AudioClip> DecodeWav(std::string_view bytes, std::string* error = nullptr);
+// The same read from `file`, its samples straight into the clip (the file's bytes are never
+// held twice); files over `maxBytes` are refused. With `streamLongerThan` above 0, a clip
+// longer than that many seconds keeps its samples in the file and reads them as it plays.
+std::unique_ptr<AudioClip> ReadWavFile(const std::string& file, size_t maxBytes,
+                                       std::string* error = nullptr, float streamLongerThan = 0);
 
 // What a backend provides. Sources are small integers handed out by Audio.
 class AudioDevice {
@@ -91,6 +113,9 @@ class Audio {
   // Reads and decodes the clip at a resource path (no extension); nullptr when there is none.
   // Every call reads the file: caching is the caller's affair.
   ClipPtr Load(std::string_view path);
+  // Clips longer than `seconds` are streamed from their files as they play (0, the default:
+  // every clip is held in memory). For devices that read clips through ClipStream.
+  void StreamClipsLongerThan(float seconds) { streamLongerThan_ = seconds; }
   int loadCount() const { return loads_; }
   const std::string& assetsRoot() const { return root_; }
 
@@ -113,6 +138,7 @@ class Audio {
   AudioDevice* device_;
   int nextSource_ = 1;
   int loads_ = 0;
+  float streamLongerThan_ = 0;
   std::vector<Request> requests_;
 };
 

@@ -651,14 +651,14 @@ void ShadeSpan(uint32_t* out, int n, const Primitive& p, const Texels& t, double
 struct Target {
   uint8_t* pixels;
   int width;
+  size_t pitch;       // bytes from one row to the next
   uint32_t* span;     // `width` source pixels
   uint32_t* lines;    // two rows of `width` pixels of the atlas, filtered along x
   uint32_t* offsets;  // `width` atlas offsets of the taps along x
   uint8_t* weights;   // and their weights
 
   uint8_t* Row(int j, int x) const {
-    return pixels +
-           (static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return pixels + static_cast<size_t>(j) * pitch + static_cast<size_t>(x) * 4;
   }
 };
 
@@ -972,13 +972,21 @@ void Rasterizer::Draw(const DrawList& list, TextSource* text, std::vector<uint8_
     if (text) text->EndFrame();
     return;
   }
-  const size_t count = static_cast<size_t>(list.width) * static_cast<size_t>(list.height);
-  rgba.resize(count * 4);
+  rgba.resize(static_cast<size_t>(list.width) * static_cast<size_t>(list.height) * 4);
+  Draw(list, text, rgba.data(), static_cast<size_t>(list.width) * 4);
+}
+
+void Rasterizer::Draw(const DrawList& list, TextSource* text, uint8_t* pixels, size_t pitch) {
+  if (list.width <= 0 || list.height <= 0 || list.width > kMaxSide || list.height > kMaxSide ||
+      !pixels || pitch < static_cast<size_t>(list.width) * 4) {
+    if (text) text->EndFrame();
+    return;
+  }
   const auto width = static_cast<size_t>(list.width);
   scratch_.resize(4 * width);
   weights_.resize(width);
   const Frame frame{list.width, list.height, AtlasTexels(),
-                    Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
+                    Target{pixels, list.width, pitch, scratch_.data(), scratch_.data() + width,
                            scratch_.data() + 3 * width, weights_.data()}};
 
   // Most lists open with an opaque quad over the whole screen; then the clear never shows.
@@ -997,7 +1005,13 @@ void Rasterizer::Draw(const DrawList& list, TextSource* text, std::vector<uint8_
                p.r0 == 0 && p.c1 == list.width && p.r1 == list.height;
     }
   }
-  if (!hidden) FillPixels(rgba.data(), count, PackStraight(list.clear));
+  if (!hidden) {
+    const uint32_t clear = PackStraight(list.clear);
+    if (pitch == width * 4)
+      FillPixels(pixels, width * static_cast<size_t>(list.height), clear);
+    else
+      for (int j = 0; j < list.height; ++j) FillPixels(frame.target.Row(j, 0), width, clear);
+  }
 
   for (const DrawCommand& c : list.commands) {
     if (c.kind == DrawCommand::Kind::Triangles)

@@ -3,6 +3,7 @@
 // from glyph bitmaps that a TextSource supplies. Triangle edges are not anti-aliased.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,10 @@ class Rasterizer {
   // premultiplied), cleared to list.clear, and draws the commands in order. Texts are left out
   // when `text` is null. The same list and bitmaps give the same bytes on every run.
   void Draw(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba);
+  // The same into a caller's buffer of list.width x list.height pixels, rows `pitch` bytes
+  // apart (at least 4 x list.width), such as a window's surface. Draws nothing when it is null
+  // or the pitch too small.
+  void Draw(const DrawList& list, TextSource* text, uint8_t* pixels, size_t pitch);
 
  private:
   struct Frame;

@@ -4,14 +4,23 @@
 #include "backend/sdl_backend.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/atlas.h"
 #include "platform/time.h"
 
 namespace cw {
 namespace {
+
+struct Rgb {
+  Uint8 r, g, b;
+  friend bool operator==(Rgb x, Rgb y) = default;
+};
 
 TEST(SdlInputConversionTest, WindowPointsBecomeYUpPixels) {
   struct Case {
@@ -198,22 +207,169 @@ TEST_F(SdlBackendTest, KeysFocusAndQuit) {
   EXPECT_TRUE(f.quit);
 }
 
-TEST_F(SdlBackendTest, FramesArePacedAndPresented) {
+TEST_F(SdlBackendTest, FramesArePacedAndPresentedAtMostOncePerRefresh) {
   Time time;
   time.vSyncCount = 0;
   time.targetFrameRate = 500;
+  const double begun = SteadyNow();
   double first = backend_->BeginFrame(time);
   EXPECT_GT(first, 0);
+  EXPECT_TRUE(backend_->WantsDrawList()) << "the first frame is shown";
   DrawList list;
   list.Reset(540, 960, Color{0, 0, 1, 1});
-  DrawText t;
-  t.text = "Paused";
-  t.transform = Affine2::Translate(270, 480);
-  list.AddText(t);
   backend_->Present(list);
-  double second = backend_->BeginFrame(time);
-  EXPECT_GE(second, 1.0 / 500 - 1e-6) << "the wait lasts at least the frame";
-  EXPECT_LE(second, 0.25);
+  int wanted = 0;
+  for (int i = 0; i < 40; ++i) {
+    // A frame that started late is followed by a shorter one: the deadlines are absolute.
+    double seconds = backend_->BeginFrame(time);
+    EXPECT_GE(seconds, 0);
+    EXPECT_LE(seconds, 0.25);
+    if (backend_->WantsDrawList()) {
+      ++wanted;
+      list.clear.r = static_cast<float>(i) / 40;
+      backend_->Present(list);
+    }
+  }
+  const double elapsed = SteadyNow() - begun;
+  EXPECT_GE(elapsed, 40.0 / 500) << "40 frames at 500 a second take at least 80 ms";
+  EXPECT_LE(wanted, 2 + static_cast<int>(elapsed * backend_->refreshRate()))
+      << "500 frames a second, shown at the display's " << backend_->refreshRate() << " Hz";
+  EXPECT_GE(wanted, 1);
+}
+
+// Where the only GL draws on the CPU (here: none at all), the window draws through the software
+// rasteriser into its surface.
+class SdlRasterWindowTest : public SdlBackendTest {
+ protected:
+  // The colour of a pixel of the window's surface, whatever its layout.
+  Rgb At(int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(backend_->window());
+    Uint32 pixel = 0;
+    std::memcpy(&pixel, static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
+    Rgb c{};
+    SDL_GetRGB(pixel, s->format, &c.r, &c.g, &c.b);
+    return c;
+  }
+  static DrawList Picture(Color background, Color square) {
+    DrawList list;
+    list.Reset(540, 960, background);
+    const Vec2 corners[4] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+    const AtlasRegion& r = GetAtlasRegion(Sprite::Solid);
+    list.AddQuad(corners, r.u0, r.v0, r.u1, r.v1, square);
+    return list;
+  }
+};
+
+TEST_F(SdlRasterWindowTest, DrawsIntoTheWindowSurfaceAndOnlyWhatChanged) {
+  ASSERT_TRUE(backend_->rasterPath());
+  EXPECT_EQ(backend_->renderer(), nullptr);
+  backend_->Present(Picture(Color::Hex(0x102030), Color::Hex(0xF0E442)));
+  EXPECT_EQ(At(10, 10), (Rgb{0x10, 0x20, 0x30}));
+  EXPECT_EQ(At(150, 150), (Rgb{0xF0, 0xE4, 0x42}));
+  const long shown = backend_->presentCount();
+
+  backend_->Present(Picture(Color::Hex(0x102030), Color::Hex(0xF0E442)));
+  EXPECT_EQ(backend_->presentCount(), shown) << "the same picture is not drawn again";
+  backend_->Present(Picture(Color::Hex(0x102030), Color::Hex(0x56B4E9)));
+  EXPECT_EQ(backend_->presentCount(), shown + 1);
+  EXPECT_EQ(At(150, 150), (Rgb{0x56, 0xB4, 0xE9}));
+
+  // A window that lost its picture (uncovered, shown again) gets it drawn again.
+  Window(SDL_WINDOWEVENT_EXPOSED);
+  Poll();
+  EXPECT_TRUE(backend_->WantsDrawList());
+  backend_->Present(Picture(Color::Hex(0x102030), Color::Hex(0x56B4E9)));
+  EXPECT_EQ(backend_->presentCount(), shown + 2);
+}
+
+TEST_F(SdlRasterWindowTest, AHiddenWindowIsNotDrawnUntilItIsShownAgain) {
+  Time time;
+  time.vSyncCount = 0;
+  time.targetFrameRate = 1000;
+  backend_->BeginFrame(time);
+  backend_->Present(Picture(Color::Hex(0x102030), Color::Hex(0xF0E442)));
+  SDL_HideWindow(backend_->window());
+  Poll();
+  for (int i = 0; i < 40; ++i) {
+    backend_->BeginFrame(time);
+    Poll();
+    EXPECT_FALSE(backend_->WantsDrawList());
+  }
+  SDL_ShowWindow(backend_->window());
+  Poll();
+  EXPECT_TRUE(backend_->WantsDrawList()) << "shown again, it gets its picture back";
+}
+
+TEST_F(SdlRasterWindowTest, ResizingDrawsAtTheNewSizeAndStopsAtTheSmallest) {
+  SDL_SetWindowSize(backend_->window(), 600, 1000);
+  InputFrame f = Poll();
+  EXPECT_EQ(f.screenWidth, 600);
+  EXPECT_EQ(f.screenHeight, 1000);
+  EXPECT_FLOAT_EQ(f.pixelsPerPoint, 1);
+  DrawList list;
+  list.Reset(600, 1000, Color::Hex(0x804020));
+  backend_->Present(list);
+  EXPECT_EQ(At(599, 999), (Rgb{0x80, 0x40, 0x20}));
+
+  // A list of the old size, made before the resize was seen, is not drawn.
+  const long shown = backend_->presentCount();
+  backend_->Present(Picture(Color::Hex(0x102030), Color::Hex(0xF0E442)));
+  EXPECT_EQ(backend_->presentCount(), shown);
+
+  SDL_SetWindowSize(backend_->window(), 100, 100);
+  f = Poll();
+  EXPECT_EQ(backend_->windowWidth(), SdlBackend::kMinWidth);
+  EXPECT_EQ(backend_->windowHeight(), SdlBackend::kMinHeight);
+  EXPECT_EQ(f.screenWidth, SdlBackend::kMinWidth);
+}
+
+TEST(SdlWindowSizeTest, AWindowAskedSmallerThanTheSmallestOpensAtTheSmallest) {
+  std::string error;
+  auto backend = SdlBackend::Create({.width = 90, .height = 160}, &error);
+  ASSERT_NE(backend, nullptr) << error;
+  EXPECT_EQ(backend->windowWidth(), SdlBackend::kMinWidth);
+  EXPECT_EQ(backend->windowHeight(), SdlBackend::kMinHeight);
+}
+
+TEST(SdlRenderPathTest, SoftwareGlIsToldByTheEnvironmentAndTheDevices) {
+  const char* before = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  std::string saved = before ? before : "";
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  EXPECT_TRUE(OnlySoftwareGl());
+  unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  std::error_code ec;
+  const bool gpu =
+      std::filesystem::exists("/dev/dri", ec) || std::filesystem::exists("/dev/nvidiactl", ec);
+  if (!gpu) {
+    EXPECT_TRUE(OnlySoftwareGl()) << "no GPU device here";
+  }
+  if (before) setenv("LIBGL_ALWAYS_SOFTWARE", saved.c_str(), 1);
+}
+
+TEST(SameDrawingTest, TellsEveryDifferenceThatShows) {
+  DrawList a;
+  a.Reset(100, 50, Color::Hex(0x101010));
+  const Vec2 corners[4] = {{1, 1}, {20, 1}, {20, 20}, {1, 20}};
+  a.AddQuad(corners, 0, 0, 1, 1, Color::Hex(0xFFFFFF));
+  DrawText t;
+  t.text = "Level 2";
+  a.AddText(t);
+  DrawList b = a;
+  EXPECT_TRUE(SameDrawing(a, b));
+  b.vertices[2].x += 0.5f;
+  EXPECT_FALSE(SameDrawing(a, b)) << "a vertex moved";
+  b = a;
+  b.texts[0].text = "Level 3";
+  EXPECT_FALSE(SameDrawing(a, b)) << "a text changed";
+  b = a;
+  b.texts[0].transform.tx = 3;
+  EXPECT_FALSE(SameDrawing(a, b)) << "a text moved";
+  b = a;
+  b.clear = Color::Hex(0x101011);
+  EXPECT_FALSE(SameDrawing(a, b)) << "the clear colour";
+  b = a;
+  b.Reset(100, 51, a.clear);
+  EXPECT_FALSE(SameDrawing(a, b)) << "the size";
 }
 
 }  // namespace

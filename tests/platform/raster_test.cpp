@@ -590,5 +590,38 @@ TEST(RasterTest, TheSameListGivesTheSameBytes) {
   EXPECT_EQ(first, Draw(list, &source).rgba);
 }
 
+TEST(RasterTest, ABufferWithWiderRowsGetsTheSamePixelsAndItsPaddingIsLeftAlone) {
+  DrawList list;
+  for (Color clear : {Color::Hex(0x1B2440), Color{0, 0, 0, 0}}) {  // shown, or hidden by a quad
+    list.Reset(37, 21, clear);
+    if (clear.a == 0) AddRect(list, 0, 0, 37, 21, Color::Hex(0x101010));
+    AddRect(list, 2.5f, 3.25f, 30.75f, 18, Color::Hex(0xF0E442, 0.7f), Sprite::Block);
+    Vec2 q[4];
+    Turned(20, 10, 25, 12, 0.4f, q);
+    AddSprite(list, q, Sprite::SoftCircle, Color::Hex(0x56B4E9, 0.8f));
+    list.AddText(Label(Affine2::Translate(18, 10), TextAlign::Center));
+    BarSource source;
+    const Picture packed = Draw(list, &source);
+
+    const size_t pitch = 37 * 4 + 12;
+    std::vector<uint8_t> wide(pitch * 21, 0xAB);
+    Rasterizer rasterizer;
+    rasterizer.Draw(list, &source, wide.data(), pitch);
+    for (size_t row = 0; row < 21; ++row) {
+      const uint8_t* got = wide.data() + row * pitch;
+      EXPECT_TRUE(std::equal(got, got + 37 * 4, packed.rgba.data() + row * 37 * 4))
+          << "row " << row;
+      EXPECT_TRUE(std::all_of(got + 37 * 4, got + pitch, [](uint8_t b) { return b == 0xAB; }))
+          << "row " << row;
+    }
+  }
+  // Rows too short for the list, or no buffer: nothing is drawn.
+  std::vector<uint8_t> narrow(36 * 4 * 21, 0xAB);
+  Rasterizer rasterizer;
+  rasterizer.Draw(list, nullptr, narrow.data(), 36 * 4);
+  EXPECT_TRUE(std::all_of(narrow.begin(), narrow.end(), [](uint8_t b) { return b == 0xAB; }));
+  rasterizer.Draw(list, nullptr, nullptr, 37 * 4);
+}
+
 }  // namespace
 }  // namespace cw
