@@ -20,6 +20,7 @@ class Engine;
 // The root of a UI tree; its rectangle is the whole screen.
 class Canvas : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleCanvas;
   Vec2 referenceResolution{1080, 1920};
   int sortingOrder = 0;  // canvases are drawn by this order, lowest first
   // Canvas units to screen pixels for a screen of this size.
@@ -31,6 +32,7 @@ class Canvas : public Component {
 // y up). With `stretch`, it takes the parent's size plus `size` (so size 0, 0 fills it).
 class UIRect : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleUIRect;
   Vec2 anchor{0.5f, 0.5f};
   Vec2 size{100, 100};
   bool stretch = false;
@@ -39,6 +41,7 @@ class UIRect : public Component {
 
 class Image : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleImage;
   Sprite sprite = Sprite::Solid;
   Color color{};
   float cornerRadius = 0;     // canvas units; nine-sliced sprites only
@@ -50,6 +53,7 @@ class Image : public Component {
 // A text label. Switching it off (enabled = false) stops its drawing; the object stays.
 class Text : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleText;
   std::string text;
   float fontSize = 40;  // canvas units
   bool bold = false;
@@ -62,6 +66,7 @@ class Text : public Component {
 
 class Button : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleButton;
   bool interactable = true;
   void AddListener(std::function<void()> handler) { onClick_.push_back(std::move(handler)); }
   // Runs every click handler, in the order they were added.

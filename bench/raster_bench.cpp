@@ -1,0 +1,172 @@
+// The software rasteriser at 1080 x 1920, the screen the game is laid out for, with and
+// without each panel: a whole picture drawn from nothing, and the game running (logic, draw
+// list and picture of each frame), which is what a window drawing through the rasteriser pays.
+// Also the PNG writing of test screenshots.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "backend/png_writer.h"
+#include "backend/sdl_text.h"
+#include "bench_game.h"
+#include "flow/game_manager.h"
+#include "platform/draw_list.h"
+#include "platform/raster.h"
+
+namespace cw::bench {
+namespace {
+
+enum class Panel { None, LevelBanner, Instructions, Pause, Settings, Tutorial, GameOver, Win };
+
+const char* PanelName(Panel p) {
+  switch (p) {
+    case Panel::None:
+      return "none";
+    case Panel::LevelBanner:
+      return "level_banner";
+    case Panel::Instructions:
+      return "instructions";
+    case Panel::Pause:
+      return "pause";
+    case Panel::Settings:
+      return "settings";
+    case Panel::Tutorial:
+      return "tutorial";
+    case Panel::GameOver:
+      return "game_over";
+    case Panel::Win:
+      return "win";
+  }
+  return "?";
+}
+
+// A game showing `panel`, its grow-in animation over, with some blocks settled and a piece
+// falling behind it.
+std::unique_ptr<Game> GameShowing(Panel panel) {
+  auto game =
+      std::make_unique<Game>(panel == Panel::Instructions ? 1 : 1000, panel != Panel::Instructions);
+  Game& g = *game;
+  g.Settle(40);
+  auto* gm = g.engine().FindComponent<GameManager>();
+  auto steps = [&](int n) {
+    for (int i = 0; i < n; ++i) g.Step();
+  };
+  switch (panel) {
+    case Panel::None:
+      steps(240);  // the level banner has gone
+      break;
+    case Panel::LevelBanner:
+    case Panel::Instructions:
+      steps(30);
+      break;
+    case Panel::Pause:
+    case Panel::Settings:
+    case Panel::Tutorial:
+      steps(60);
+      gm->Pause();
+      steps(30);
+      if (panel == Panel::Settings) gm->OpenGameSettingPanel();
+      if (panel == Panel::Tutorial) gm->Tutorial();
+      steps(30);
+      break;
+    case Panel::GameOver:
+      steps(60);
+      gm->GameOver();
+      steps(30);
+      break;
+    case Panel::Win:
+      steps(60);
+      gm->score = gm->levelScore;
+      gm->residualScore = 0;
+      gm->Win();
+      steps(30);
+      break;
+  }
+  return game;
+}
+
+const Panel kPanels[] = {Panel::None,     Panel::LevelBanner, Panel::Instructions, Panel::Pause,
+                         Panel::Settings, Panel::Tutorial,    Panel::GameOver,     Panel::Win};
+
+// The whole picture of one state, drawn from nothing each time.
+void BM_RasterWhole(benchmark::State& state, Panel panel) {
+  auto game = GameShowing(panel);
+  SdlTextSource text;
+  Rasterizer rasterizer;
+  DrawList list;
+  game->engine().BuildDrawList(list);
+  std::vector<uint8_t> rgba;
+  for (auto _ : state) {
+    rasterizer.Draw(list, &text, rgba);
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  state.counters["triangles"] = static_cast<double>(list.triangleCount());
+  state.counters["texts"] = static_cast<double>(list.texts.size());
+}
+
+// The game going on at 60 frames a second: each frame's logic, its draw list and its picture.
+// A lock changes the board; the game is set up again after each, outside the timed part.
+void BM_FrameAndRaster(benchmark::State& state, Panel panel) {
+  auto game = GameShowing(panel);
+  SdlTextSource text;
+  Rasterizer rasterizer;
+  DrawList list;
+  std::vector<uint8_t> rgba;
+  const GameObject* preview = game->Preview();
+  for (auto _ : state) {
+    game->Step();
+    game->engine().BuildDrawList(list);
+    rasterizer.Draw(list, &text, rgba);
+    benchmark::DoNotOptimize(rgba.data());
+    if (game->Preview() != preview) {
+      state.PauseTiming();
+      game = GameShowing(panel);
+      preview = game->Preview();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["triangles"] = static_cast<double>(list.triangleCount());
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  for (Panel p : kPanels) {
+    benchmark::RegisterBenchmark((std::string("BM_RasterWhole/") + PanelName(p)).c_str(),
+                                 BM_RasterWhole, p)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (Panel p : kPanels) {
+    benchmark::RegisterBenchmark((std::string("BM_FrameAndRaster/") + PanelName(p)).c_str(),
+                                 BM_FrameAndRaster, p)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+// A test screenshot: the picture of a game in progress written as a PNG file.
+void BM_WriteScreenshotPng(benchmark::State& state) {
+  auto game = GameShowing(Panel::None);
+  DrawList list;
+  game->engine().BuildDrawList(list);
+  std::vector<uint8_t> rgba;
+  std::string error;
+  if (!RenderOffscreen(list, rgba, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  TempFolder folder;
+  const std::string path = folder.path() + "/shot.png";
+  for (auto _ : state) {
+    if (!WritePng(path, list.width, list.height, rgba.data(), &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  std::error_code ec;
+  state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(path, ec)) / 1024.0;
+}
+BENCHMARK(BM_WriteScreenshotPng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace cw::bench
