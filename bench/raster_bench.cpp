@@ -106,8 +106,9 @@ void BM_RasterWhole(benchmark::State& state, Panel panel) {
   state.counters["texts"] = static_cast<double>(list.texts.size());
 }
 
-// The game going on at 60 frames a second: each frame's logic, its draw list and its picture.
-// A lock changes the board; the game is set up again after each, outside the timed part.
+// The game going on at 60 frames a second: each frame's logic, its draw list and its picture
+// drawn over the last one (Rasterizer::DrawChanges, as a window keeps its picture). A release
+// changes the board; the game is set up again after each, outside the timed part.
 void BM_FrameAndRaster(benchmark::State& state, Panel panel) {
   auto game = GameShowing(panel);
   SdlTextSource text;
@@ -115,11 +116,15 @@ void BM_FrameAndRaster(benchmark::State& state, Panel panel) {
   DrawList list;
   std::vector<uint8_t> rgba;
   const GameObject* preview = game->Preview();
+  double redrawn = 0, frames = 0;
   for (auto _ : state) {
     game->Step();
     game->engine().BuildDrawList(list);
-    rasterizer.Draw(list, &text, rgba);
+    rasterizer.DrawChanges(list, &text, rgba);
     benchmark::DoNotOptimize(rgba.data());
+    for (const Rasterizer::Rect& r : rasterizer.changed())
+      redrawn += static_cast<double>(r.width) * r.height;
+    ++frames;
     if (game->Preview() != preview) {
       state.PauseTiming();
       game = GameShowing(panel);
@@ -128,6 +133,8 @@ void BM_FrameAndRaster(benchmark::State& state, Panel panel) {
     }
   }
   state.counters["triangles"] = static_cast<double>(list.triangleCount());
+  // The share of the picture drawn again, on average.
+  state.counters["redrawn"] = frames > 0 ? redrawn / frames / (1080.0 * 1920.0) : 0;
 }
 
 [[maybe_unused]] const bool kRegistered = [] {

@@ -114,6 +114,14 @@ const Mat34& WorldPainter::WorldMatrix(const Transform& t) const {
   return t.drawMatrix_;
 }
 
+bool WorldPainter::Active(const Transform& t) const {
+  if (t.activeSerial_ != serial_) {
+    t.drawActive_ = t.gameObject().activeSelf() && (!t.Parent() || Active(*t.Parent()));
+    t.activeSerial_ = serial_;
+  }
+  return t.drawActive_;
+}
+
 Affine2 WorldPainter::ObjectToScreen(const Transform& t) const {
   const Mat34& m = WorldMatrix(t);
   Vec2 o = Project(m.Column(3));
@@ -193,7 +201,7 @@ void Engine::BuildDrawList(DrawList& out) const {
     WorldPainter painter(out, cam, ++drawSerial_);
     for (const DrawItem& item : drawables_) {
       const GameObject& o = item.drawable->gameObject();
-      if (o.destroyPending() || !o.activeInHierarchy()) continue;
+      if (o.destroyPending() || !painter.Active(o.transform())) continue;
       item.drawable->Draw(painter);
     }
   }

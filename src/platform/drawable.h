@@ -64,6 +64,8 @@ class WorldPainter {
   friend class Engine;
   WorldPainter(DrawList& list, const Camera* camera, uint64_t serial);
   const Mat34& WorldMatrix(const Transform& t) const;
+  // activeInHierarchy, worked out once per object and list.
+  bool Active(const Transform& t) const;
 
   DrawList& list_;
   int width_, height_;

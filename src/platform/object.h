@@ -66,6 +66,8 @@ class Transform {
   // children of one parent (the blocks of a piece, the pieces of the hub) share it.
   mutable Mat34 drawMatrix_;
   mutable uint64_t drawSerial_ = 0;
+  mutable uint64_t activeSerial_ = 0;  // and whether it was active in the hierarchy then
+  mutable bool drawActive_ = false;
 };
 
 // The engine's lists that a component's class takes part in. The engine's own component classes
