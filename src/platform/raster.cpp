@@ -131,10 +131,6 @@ CW_INLINE B LoadBlock(const void* p) {
   return b;
 }
 
-CW_INLINE Block LoadBlock(const void* p) {
-  return LoadBlock<Block>(p);
-}
-
 template <class B>
 CW_INLINE void StoreBlock(void* p, B b) {
   std::memcpy(p, &b, sizeof b);
@@ -170,10 +166,6 @@ CW_INLINE typename Pixels<kN>::Lanes32 Splat32(uint32_t v) {
 template <int kN>
 CW_INLINE typename Pixels<kN>::Block Splat(uint32_t v) {
   return reinterpret_cast<typename Pixels<kN>::Block>(Splat32<kN>(v));
-}
-
-CW_INLINE Block Splat(uint32_t v) {
-  return Splat<4>(v);
 }
 
 // A pixel's R and B (even) or G and A (odd) as a lane pattern for ScaleBlock.
@@ -291,10 +283,9 @@ bool HasAvx2() {
   return __builtin_cpu_supports("avx2") != 0;
 }
 bool kAvx2 = HasAvx2();
-#endif
-
 // Rows shorter than this are not worth the wider vectors.
 constexpr int kWideFrom = 16;
+#endif
 
 // A row of n pixels under one premultiplied colour.
 void BlendConstant(uint8_t* dst, int n, uint32_t src) {
