@@ -63,23 +63,31 @@ std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
   return clip;
 }
 
+void RecordingAudioDevice::Record(Event e) {
+  // Nobody may be reading them (a long headless run): keep the latest, dropping the older half
+  // at a time, so that a request costs the same however long the run.
+  if (events.size() >= kMaxEvents)
+    events.erase(events.begin(), events.begin() + static_cast<ptrdiff_t>(kMaxEvents / 2));
+  events.push_back(std::move(e));
+}
+
 void RecordingAudioDevice::Play(int source, const ClipPtr& clip, float volume, bool loop) {
-  events.push_back({"play", source, clip->path, volume});
+  Record({"play", source, clip->path, volume});
   playing_[source] = true;
   (void)loop;
 }
 void RecordingAudioDevice::Stop(int source) {
-  events.push_back({"stop", source, "", 0});
+  Record({"stop", source, "", 0});
   playing_[source] = false;
 }
 void RecordingAudioDevice::SetVolume(int source, float volume) {
-  events.push_back({"volume", source, "", volume});
+  Record({"volume", source, "", volume});
 }
 void RecordingAudioDevice::PlayOneShot(int source, const ClipPtr& clip, float volumeScale) {
-  events.push_back({"oneshot", source, clip->path, volumeScale});
+  Record({"oneshot", source, clip->path, volumeScale});
 }
 void RecordingAudioDevice::Release(int source) {
-  events.push_back({"release", source, "", 0});
+  Record({"release", source, "", 0});
   playing_.erase(source);
 }
 bool RecordingAudioDevice::IsPlaying(int source) const {
@@ -106,8 +114,11 @@ ClipPtr Audio::Load(std::string_view path) {
 }
 
 void Audio::NoteRequest(Request r) {
-  constexpr size_t kMaxKept = 4096;  // nobody may be reading them (desktop play)
-  if (requests_.size() >= kMaxKept) requests_.erase(requests_.begin());
+  // Nobody may be reading them (desktop play): keep the latest, dropping the older half at a
+  // time rather than one per request, which would move them all every time.
+  constexpr size_t kMaxKept = 4096;
+  if (requests_.size() >= kMaxKept)
+    requests_.erase(requests_.begin(), requests_.begin() + static_cast<ptrdiff_t>(kMaxKept / 2));
   requests_.push_back(std::move(r));
 }
 

@@ -68,10 +68,13 @@ class RecordingAudioDevice : public AudioDevice {
   bool IsPlaying(int source) const override;
   void SetPaused(bool paused) override { paused_ = paused; }
 
+  // The latest requests, oldest first (at most kMaxEvents: a long run keeps only the latest).
   std::vector<Event> events;
+  static constexpr size_t kMaxEvents = 8192;
   bool paused() const { return paused_; }
 
  private:
+  void Record(Event e);
   std::map<int, bool> playing_;
   bool paused_ = false;
 };
