@@ -171,7 +171,6 @@ void Engine::SortDrawables() const {
     drawables_[i].order = drawables_[i].drawable->SortingOrder();
     if (i > 0 && before(drawables_[i], drawables_[i - 1])) ++misplaced;
   }
-  drawablesAdded_ = false;
   if (misplaced == 0) return;
   if (misplaced > 32) {
     std::sort(drawables_.begin(), drawables_.end(), before);

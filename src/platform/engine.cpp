@@ -130,7 +130,6 @@ void Engine::OnComponentAdded(Component& c) {
     }
     if (roles & kRoleDrawable) {
       drawables_.push_back({static_cast<Drawable*>(&c), 0, c.sequence_});
-      drawablesAdded_ = true;
     }
   }
   if (buildDepth_ > 0)
@@ -153,13 +152,14 @@ void Engine::OnEnabledChanged(Component& c) {
   }
   if (c.roles_ & kRoleDrawable) {
     if (on) {
-      drawables_.push_back({static_cast<Drawable*>(&c), 0, c.sequence_});
-      drawablesAdded_ = true;
+      drawables_.push_back({static_cast<Drawable*>(&c), 0, c.sequence_});  // sorted in place later
     } else {
+      // From the back: what is switched off is most often what was made last (a new block's
+      // trail).
       auto* d = static_cast<Drawable*>(&c);
-      for (auto it = drawables_.begin(); it != drawables_.end(); ++it)
+      for (auto it = drawables_.rbegin(); it != drawables_.rend(); ++it)
         if (it->drawable == d) {
-          drawables_.erase(it);
+          drawables_.erase(std::next(it).base());
           break;
         }
     }

@@ -128,8 +128,8 @@ class Engine {
   const ObjectTable& table() const { return table_; }
   // Every Canvas component, in creation order.
   const std::vector<Component*>& canvases() const { return canvases_; }
-  // What the frame visits, for tests and benchmarks: components that tick now (enabled,
-  // started, with a Tick or LateTick of their own) and effects being advanced.
+  // What the frame visits, for tests and benchmarks: entries of the tick and late-tick lists
+  // (enabled, started, with a Tick or LateTick of their own) and effects being advanced.
   size_t tickingCount() const { return tickers_.size() + lateTickers_.size(); }
   size_t effectCount() const { return effects_.size(); }
 
@@ -227,7 +227,6 @@ class Engine {
     uint64_t sequence;
   };
   mutable std::vector<DrawItem> drawables_;
-  mutable bool drawablesAdded_ = false;
   mutable uint64_t drawSerial_ = 0;  // one per draw list, for the world matrices kept meanwhile
   List* walking_ = nullptr;          // the list a phase of the frame is walking, and where
   ptrdiff_t cursor_ = 0;
