@@ -701,16 +701,26 @@ const ChangeCase kChanges[] = {
      }},
 };
 
-class DrawChangesTest : public ::testing::TestWithParam<ChangeCase> {};
-
-TEST_P(DrawChangesTest, GivesTheBytesOfAWholePictureAndTellsWhatItDrew) {
+// A picture kept from frame to frame, as a window keeps it.
+struct KeptPicture {
   KeptBarSource source;
   Rasterizer kept;
   std::vector<uint8_t> picture;
-  Scene scene = StartingScene();
   DrawList list;
-  scene.Build(list);
-  kept.DrawChanges(list, &source, picture);  // the first: all of it
+  void Draw(const Scene& scene) {
+    scene.Build(list);
+    kept.DrawChanges(list, &source, picture);
+  }
+};
+
+class DrawChangesTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(DrawChangesTest, GivesTheBytesOfAWholePictureAndTellsWhatItDrew) {
+  KeptPicture k;
+  Rasterizer& kept = k.kept;
+  std::vector<uint8_t>& picture = k.picture;
+  const Scene scene = StartingScene();
+  k.Draw(scene);  // the first: all of it
   ASSERT_EQ(kept.changed().size(), 1u);
   EXPECT_EQ(kept.changed()[0].width, 211);
   // The change twice over (the second time it builds on the first), then back to the start.
@@ -720,11 +730,9 @@ TEST_P(DrawChangesTest, GivesTheBytesOfAWholePictureAndTellsWhatItDrew) {
   GetParam().change(frames[1]);
   for (const Scene& next : frames) {
     const std::vector<uint8_t> before = picture;
-    next.Build(list);
-    kept.DrawChanges(list, &source, picture);
-    Rasterizer whole;
+    k.Draw(next);
     std::vector<uint8_t> expected;
-    whole.Draw(list, &source, expected);
+    Rasterizer().Draw(k.list, &k.source, expected);
     ASSERT_EQ(picture, expected);
     // Outside what it says it drew, the picture is as it was.
     std::vector<bool> drawn(picture.size() / 4, false);
@@ -755,25 +763,20 @@ TEST(RasterTest, WideAndNarrowVectorsGiveTheSameBytes) {
 }
 
 TEST(DrawChangesTest, DrawsLittleForALittleChangeAndNothingForNone) {
-  KeptBarSource source;
-  Rasterizer kept;
-  std::vector<uint8_t> picture;
+  KeptPicture k;
   Scene scene = StartingScene();
-  DrawList list;
-  scene.Build(list);
-  kept.DrawChanges(list, &source, picture);
-  kept.DrawChanges(list, &source, picture);
-  EXPECT_TRUE(kept.changed().empty());
+  k.Draw(scene);
+  k.Draw(scene);
+  EXPECT_TRUE(k.kept.changed().empty());
   scene.blocks[12].y += 1;
-  scene.Build(list);
-  kept.DrawChanges(list, &source, picture);
+  k.Draw(scene);
   long area = 0;
-  for (const Rasterizer::Rect& r : kept.changed()) area += static_cast<long>(r.width) * r.height;
+  for (const Rasterizer::Rect& r : k.kept.changed()) area += static_cast<long>(r.width) * r.height;
   EXPECT_GT(area, 0);
   EXPECT_LE(area, 4L * 32 * 32) << "a block's own tiles, no more";
 }
 
-TEST(DrawChangesTest, DrawsItAllForAnotherBufferSizeOrListOfTriangles) {
+TEST(DrawChangesTest, DrawsItAllIntoAnotherBufferOrWithATriangleOfItsOwn) {
   KeptBarSource source;
   Rasterizer kept;
   Scene scene = StartingScene();
