@@ -2,6 +2,8 @@
 // without each panel: a whole picture drawn from nothing, and the game running (logic, draw
 // list and picture of each frame), which is what a window drawing through the rasteriser pays.
 // Also the PNG writing of test screenshots.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +89,28 @@ std::unique_ptr<Game> GameShowing(Panel panel) {
   return game;
 }
 
+// Times of single frames, for the median and the slow tail that the mean of a run hides.
+class FrameTimes {
+ public:
+  void Start() { start_ = std::chrono::steady_clock::now(); }
+  void Stop() {
+    times_.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+            .count());
+  }
+  void Report(benchmark::State& state) {
+    if (times_.empty()) return;
+    std::sort(times_.begin(), times_.end());
+    auto at = [&](double q) { return times_[static_cast<size_t>(q * (times_.size() - 1))]; };
+    state.counters["frame_median_ms"] = at(0.5);
+    state.counters["frame_p95_ms"] = at(0.95);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::vector<double> times_;
+};
+
 const Panel kPanels[] = {Panel::None,     Panel::LevelBanner, Panel::Instructions, Panel::Pause,
                          Panel::Settings, Panel::Tutorial,    Panel::GameOver,     Panel::Win};
 
@@ -117,11 +141,14 @@ void BM_FrameAndRaster(benchmark::State& state, Panel panel) {
   std::vector<uint8_t> rgba;
   const GameObject* preview = game->Preview();
   double redrawn = 0, frames = 0;
+  FrameTimes times;
   for (auto _ : state) {
+    times.Start();
     game->Step();
     game->engine().BuildDrawList(list);
     rasterizer.DrawChanges(list, &text, rgba);
     benchmark::DoNotOptimize(rgba.data());
+    times.Stop();
     for (const Rasterizer::Rect& r : rasterizer.changed())
       redrawn += static_cast<double>(r.width) * r.height;
     ++frames;
@@ -135,7 +162,83 @@ void BM_FrameAndRaster(benchmark::State& state, Panel panel) {
   state.counters["triangles"] = static_cast<double>(list.triangleCount());
   // The share of the picture drawn again, on average.
   state.counters["redrawn"] = frames > 0 ? redrawn / frames / (1080.0 * 1920.0) : 0;
+  times.Report(state);
 }
+
+// The same while a player plays at random (moves, drops, hub turns, taps and swipes): the
+// turns and the camera's shake on landing move the whole world, so those frames are drawn
+// whole. The wells are kept low between pieces, outside the timed part.
+void BM_FrameAndRasterPlaying(benchmark::State& state) {
+  auto game = GameShowing(Panel::None);
+  SdlTextSource text;
+  Rasterizer rasterizer;
+  DrawList list;
+  std::vector<uint8_t> rgba;
+  RandomPlayer player;
+  const GameObject* preview = game->Preview();
+  double redrawn = 0, frames = 0;
+  FrameTimes times;
+  for (auto _ : state) {
+    times.Start();
+    InputFrame f = game->Input();
+    player.Fill(f);
+    game->Step(std::move(f));
+    game->engine().BuildDrawList(list);
+    rasterizer.DrawChanges(list, &text, rgba);
+    benchmark::DoNotOptimize(rgba.data());
+    times.Stop();
+    for (const Rasterizer::Rect& r : rasterizer.changed())
+      redrawn += static_cast<double>(r.width) * r.height;
+    ++frames;
+    if (game->Preview() != preview) {
+      state.PauseTiming();
+      game->KeepWellsLow();
+      preview = game->Preview();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["redrawn"] = frames > 0 ? redrawn / frames / (1080.0 * 1920.0) : 0;
+  times.Report(state);
+}
+BENCHMARK(BM_FrameAndRasterPlaying)->Unit(benchmark::kMillisecond);
+
+// The pause panel coming and going over the game, again and again: half a second up (it grows
+// in over a quarter of a second), half a second down (it shrinks out, the game moves on).
+void BM_FrameAndRasterPauseInAndOut(benchmark::State& state) {
+  auto game = GameShowing(Panel::None);
+  auto* gm = game->engine().FindComponent<GameManager>();
+  SdlTextSource text;
+  Rasterizer rasterizer;
+  DrawList list;
+  std::vector<uint8_t> rgba;
+  const GameObject* preview = game->Preview();
+  double redrawn = 0, frames = 0;
+  FrameTimes times;
+  long frame = 0;
+  for (auto _ : state) {
+    times.Start();
+    if (frame % 60 == 0) gm->Pause();
+    if (frame % 60 == 30) gm->Resume();
+    ++frame;
+    game->Step();
+    game->engine().BuildDrawList(list);
+    rasterizer.DrawChanges(list, &text, rgba);
+    benchmark::DoNotOptimize(rgba.data());
+    times.Stop();
+    for (const Rasterizer::Rect& r : rasterizer.changed())
+      redrawn += static_cast<double>(r.width) * r.height;
+    ++frames;
+    if (game->Preview() != preview) {
+      state.PauseTiming();
+      game->KeepWellsLow();
+      preview = game->Preview();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["redrawn"] = frames > 0 ? redrawn / frames / (1080.0 * 1920.0) : 0;
+  times.Report(state);
+}
+BENCHMARK(BM_FrameAndRasterPauseInAndOut)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (Panel p : kPanels) {

@@ -422,6 +422,59 @@ void SampleRow(uint32_t* out, int n, const Texels& t, const TexelBounds& b, int3
   for (; i < n; ++i, u += du, v += dv) out[i] = Sample(t, b, u, v);
 }
 
+// Sample for texels that change along one axis only (Primitive::along): the other axis's taps
+// are equal, so the four weighted taps come to two, with the same result to the bit.
+CW_INLINE uint32_t SampleAlong(const Texels& t, const TexelBounds& b, int along, int at, int32_t u,
+                               int32_t v) {
+  const auto stride = static_cast<size_t>(t.width);
+  if (along == 1) {
+    v = std::clamp(v, b.minV, b.maxV);
+    const uint32_t* q =
+        t.pixels.data() + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(at);
+    return Mix(q[0], q[stride], static_cast<uint32_t>((v >> 8) & 255));
+  }
+  u = std::clamp(u, b.minU, b.maxU);
+  const uint32_t* q =
+      t.pixels.data() + static_cast<size_t>(at) * stride + static_cast<size_t>(u >> 16);
+  return Mix(q[0], q[1], static_cast<uint32_t>((u >> 8) & 255));
+}
+
+// SampleRow for texels that change along one axis only, four pixels at a time.
+void SampleRowAlong(uint32_t* out, int n, const Texels& t, const TexelBounds& b, int along, int at,
+                    int32_t u, int32_t v, int32_t du, int32_t dv) {
+  const uint32_t* texels = t.pixels.data();
+  const auto stride = static_cast<size_t>(t.width);
+  // Along v the taps are a column apart by a row, along u next to each other.
+  const size_t next = along == 1 ? stride : 1;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes32 t0, t1, w;
+    for (int k = 0; k < 4; ++k, u += du, v += dv) {
+      size_t at0;
+      uint32_t f;
+      if (along == 1) {
+        const int32_t cv = std::clamp(v, b.minV, b.maxV);
+        at0 = static_cast<size_t>(cv >> 16) * stride + static_cast<size_t>(at);
+        f = static_cast<uint32_t>((cv >> 8) & 255);
+      } else {
+        const int32_t cu = std::clamp(u, b.minU, b.maxU);
+        at0 = static_cast<size_t>(at) * stride + static_cast<size_t>(cu >> 16);
+        f = static_cast<uint32_t>((cu >> 8) & 255);
+      }
+      t0[k] = texels[at0];
+      t1[k] = texels[at0 + next];
+      w[k] = f;
+    }
+    const auto wb = reinterpret_cast<Lanes16>(w | (w << 16));
+    const Lanes16 wa = 256 - wb;
+    const auto x = reinterpret_cast<Lanes16>(t0), y = reinterpret_cast<Lanes16>(t1);
+    const Lanes16 even = ((x & 255) * wa + (y & 255) * wb) >> 8;
+    const Lanes16 odd = ((x >> 8) * wa + (y >> 8) * wb) >> 8;
+    StoreBlock(out + i, reinterpret_cast<Block>(even | (odd << 8)));
+  }
+  for (; i < n; ++i, u += du, v += dv) out[i] = SampleAlong(t, b, along, at, u, v);
+}
+
 // ---- Integer helpers.
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
@@ -484,6 +537,10 @@ struct Primitive {
   bool anyAlpha = false;  // some vertex colour has alpha above 0
   Shade shade = Shade::Sampled;
   uint32_t flatTexel = 0;
+  // Sampled texels that change along one atlas axis only (the edges of a nine-slice): 1, along
+  // v, the texels of column alongAt; 2, along u, those of row alongAt; 0 otherwise.
+  uint8_t along = 0;
+  int alongAt = 0;
   int c0 = 0, c1 = 0, r0 = 0,
       r1 = 0;         // pixels that may be covered: columns c0..c1-1, rows r0..r1-1
   bool rect = false;  // all of that box is covered
@@ -698,6 +755,7 @@ bool SetupRect(const uint32_t* i, const std::vector<DrawVertex>& verts, int widt
 // Picks how to shade `p` from what its texels look like: texels are looked at only when they
 // are few next to the pixels, so that looking never costs more than sampling would.
 void Classify(Primitive& p, const Texels& t) {
+  p.along = 0;
   if (!p.anyAlpha) {
     p.shade = Shade::Skip;
     return;
@@ -739,6 +797,13 @@ void Classify(Primitive& p, const Texels& t) {
     p.shade = Shade::Flat;
     p.flatTexel = firstRow[x0];
   } else {
+    if (alongU) {
+      p.along = 1;
+      p.alongAt = x0;
+    } else if (alongV) {
+      p.along = 2;
+      p.alongAt = y0;
+    }
     bool sameAlongX = (p.tu.dx == 0 || alongU) && (p.tv.dx == 0 || alongV);
     bool sameAlongY = (p.tu.dy == 0 || alongU) && (p.tv.dy == 0 || alongV);
     if (sameAlongX && !p.colourVariesX)
@@ -779,14 +844,18 @@ void ShadeSpan(uint32_t* out, int n, const Primitive& p, const Texels& t, double
       }
       uint32_t texel = p.flatTexel;
       if constexpr (kSample) {
-        texel = Sample(t, p.bounds, u, v);
+        texel = p.along ? SampleAlong(t, p.bounds, p.along, p.alongAt, u, v)
+                        : Sample(t, p.bounds, u, v);
         u += du;
         v += dv;
       }
       out[i] = Modulate(texel, Premultiply(straight));
     }
   } else {
-    SampleRow(out, n, t, p.bounds, u, v, du, dv);
+    if (p.along)
+      SampleRowAlong(out, n, t, p.bounds, p.along, p.alongAt, u, v, du, dv);
+    else
+      SampleRow(out, n, t, p.bounds, u, v, du, dv);
     const uint32_t colour = Premultiply(p.ColourAt(x, y));
     if (colour != 0xFFFFFFFFu) ModulateRow(out, out, n, colour);
   }
