@@ -4,6 +4,7 @@
 // Also the PNG writing of test screenshots.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,113 +131,81 @@ void BM_RasterWhole(benchmark::State& state, Panel panel) {
   state.counters["texts"] = static_cast<double>(list.texts.size());
 }
 
-// The game going on at 60 frames a second: each frame's logic, its draw list and its picture
-// drawn over the last one (Rasterizer::DrawChanges, as a window keeps its picture). A release
-// changes the board; the game is set up again after each, outside the timed part.
-void BM_FrameAndRaster(benchmark::State& state, Panel panel) {
-  auto game = GameShowing(panel);
+// Frames of a game at 60 frames a second, each with its logic, its draw list and its picture
+// drawn over the last one (Rasterizer::DrawChanges, as a window keeps its picture), timed one
+// by one. `before` may act on the game and fill the frame's input. When a piece is released,
+// `released` (outside the timed part) sets the game up again or keeps its wells low.
+void DrawFrames(benchmark::State& state, std::unique_ptr<Game> game,
+                const std::function<void(Game&, long frame, InputFrame&)>& before,
+                const std::function<void(std::unique_ptr<Game>&)>& released) {
   SdlTextSource text;
   Rasterizer rasterizer;
   DrawList list;
   std::vector<uint8_t> rgba;
   const GameObject* preview = game->Preview();
-  double redrawn = 0, frames = 0;
+  double redrawn = 0;
+  long frame = 0;
   FrameTimes times;
   for (auto _ : state) {
     times.Start();
-    game->Step();
+    InputFrame input = game->Input();
+    if (before) before(*game, frame, input);
+    game->Step(std::move(input));
     game->engine().BuildDrawList(list);
     rasterizer.DrawChanges(list, &text, rgba);
     benchmark::DoNotOptimize(rgba.data());
     times.Stop();
     for (const Rasterizer::Rect& r : rasterizer.changed())
       redrawn += static_cast<double>(r.width) * r.height;
-    ++frames;
+    ++frame;
     if (game->Preview() != preview) {
       state.PauseTiming();
-      game = GameShowing(panel);
+      released(game);
       preview = game->Preview();
       state.ResumeTiming();
     }
   }
   state.counters["triangles"] = static_cast<double>(list.triangleCount());
   // The share of the picture drawn again, on average.
-  state.counters["redrawn"] = frames > 0 ? redrawn / frames / (1080.0 * 1920.0) : 0;
+  state.counters["redrawn"] =
+      frame > 0 ? redrawn / static_cast<double>(frame) / (1080.0 * 1920.0) : 0;
   times.Report(state);
+}
+
+void KeepWellsLow(std::unique_ptr<Game>& game) {
+  game->KeepWellsLow();
+}
+
+// The game with `panel` up (or none), no input. A release changes the board: the game is set
+// up again after each.
+void BM_FrameAndRaster(benchmark::State& state, Panel panel) {
+  DrawFrames(state, GameShowing(panel), nullptr,
+             [panel](std::unique_ptr<Game>& game) { game = GameShowing(panel); });
 }
 
 // The same while a player plays at random (moves, drops, hub turns, taps and swipes): the
 // turns and the camera's shake on landing move the whole world, so those frames are drawn
-// whole. The wells are kept low between pieces, outside the timed part.
+// whole.
 void BM_FrameAndRasterPlaying(benchmark::State& state) {
-  auto game = GameShowing(Panel::None);
-  SdlTextSource text;
-  Rasterizer rasterizer;
-  DrawList list;
-  std::vector<uint8_t> rgba;
   RandomPlayer player;
-  const GameObject* preview = game->Preview();
-  double redrawn = 0, frames = 0;
-  FrameTimes times;
-  for (auto _ : state) {
-    times.Start();
-    InputFrame f = game->Input();
-    player.Fill(f);
-    game->Step(std::move(f));
-    game->engine().BuildDrawList(list);
-    rasterizer.DrawChanges(list, &text, rgba);
-    benchmark::DoNotOptimize(rgba.data());
-    times.Stop();
-    for (const Rasterizer::Rect& r : rasterizer.changed())
-      redrawn += static_cast<double>(r.width) * r.height;
-    ++frames;
-    if (game->Preview() != preview) {
-      state.PauseTiming();
-      game->KeepWellsLow();
-      preview = game->Preview();
-      state.ResumeTiming();
-    }
-  }
-  state.counters["redrawn"] = frames > 0 ? redrawn / frames / (1080.0 * 1920.0) : 0;
-  times.Report(state);
+  DrawFrames(
+      state, GameShowing(Panel::None),
+      [&player](Game&, long, InputFrame& input) { player.Fill(input); }, KeepWellsLow);
 }
 BENCHMARK(BM_FrameAndRasterPlaying)->Unit(benchmark::kMillisecond);
 
 // The pause panel coming and going over the game, again and again: half a second up (it grows
 // in over a quarter of a second), half a second down (it shrinks out, the game moves on).
 void BM_FrameAndRasterPauseInAndOut(benchmark::State& state) {
-  auto game = GameShowing(Panel::None);
-  auto* gm = game->engine().FindComponent<GameManager>();
-  SdlTextSource text;
-  Rasterizer rasterizer;
-  DrawList list;
-  std::vector<uint8_t> rgba;
-  const GameObject* preview = game->Preview();
-  double redrawn = 0, frames = 0;
-  FrameTimes times;
-  long frame = 0;
-  for (auto _ : state) {
-    times.Start();
-    if (frame % 60 == 0) gm->Pause();
-    if (frame % 60 == 30) gm->Resume();
-    ++frame;
-    game->Step();
-    game->engine().BuildDrawList(list);
-    rasterizer.DrawChanges(list, &text, rgba);
-    benchmark::DoNotOptimize(rgba.data());
-    times.Stop();
-    for (const Rasterizer::Rect& r : rasterizer.changed())
-      redrawn += static_cast<double>(r.width) * r.height;
-    ++frames;
-    if (game->Preview() != preview) {
-      state.PauseTiming();
-      game->KeepWellsLow();
-      preview = game->Preview();
-      state.ResumeTiming();
-    }
-  }
-  state.counters["redrawn"] = frames > 0 ? redrawn / frames / (1080.0 * 1920.0) : 0;
-  times.Report(state);
+  GameManager* gm = nullptr;
+  DrawFrames(
+      state, GameShowing(Panel::None),
+      [&gm](Game& game, long frame, InputFrame&) {
+        if (!gm) gm = game.engine().FindComponent<GameManager>();
+        if (frame % 60 == 0) gm->Pause();
+        if (frame % 60 == 30) gm->Resume();
+      },
+      KeepWellsLow);
 }
 BENCHMARK(BM_FrameAndRasterPauseInAndOut)->Unit(benchmark::kMillisecond);
 
