@@ -23,6 +23,55 @@ bool Fail(std::string* error, std::string why) {
   return false;
 }
 
+struct PngErrors {
+  char message[256] = "";
+};
+
+// libpng's error handler: keeps the message and returns to the setjmp in EncodePng.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+  std::snprintf(errors->message, sizeof errors->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// The picture as a PNG into `file`. Quick rather than small: test screenshots are written far
+// more often than they are kept. The filter that takes each row from the one above suits the
+// game's pictures (gradients, flat panels) and zlib's quickest level does the rest; about five
+// times quicker than libpng's defaults for a third more bytes. Nothing here has a destructor,
+// so libpng's jump back on an error skips none.
+bool EncodePng(FILE* file, int width, int height, const uint8_t* rgba, PngErrors& errors) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, OnPngError, OnPngWarning);
+  if (!png) {
+    std::snprintf(errors.message, sizeof errors.message, "libpng could not start");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(errors.message, sizeof errors.message, "libpng could not start");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  const size_t stride = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) png_write_row(png, rgba + static_cast<size_t>(y) * stride);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba,
@@ -43,15 +92,9 @@ bool WritePng(const std::string& path, int width, int height, const uint8_t* rgb
     return Fail(error, "png: cannot open " + temp + ": " + why);
   }
 
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  bool written = png_image_write_to_stdio(&image, file, 0, rgba, width * 4, nullptr) != 0;
-  std::string why = written ? "" : image.message;
-  png_image_free(&image);
+  PngErrors errors;
+  bool written = EncodePng(file, width, height, rgba, errors);
+  std::string why = written ? "" : errors.message;
   if (std::fflush(file) != 0 && written) {
     written = false;
     why = std::strerror(errno);

@@ -12,9 +12,10 @@
 
 namespace cw {
 
-// Writes `rgba` (width x height x 4 bytes, rows top first, not premultiplied) as a PNG. Goes
-// through a temporary file in the same folder renamed over `path`, so that a failed write leaves
-// any earlier file as it was and no broken one. False with `error` set on failure.
+// Writes `rgba` (width x height x 4 bytes, rows top first, not premultiplied) as a PNG, quickly
+// compressed (a row filter and zlib's quickest level). Goes through a temporary file in the same
+// folder renamed over `path`, so that a failed write leaves any earlier file as it was and no
+// broken one. False with `error` set on failure.
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba,
               std::string* error = nullptr);
 

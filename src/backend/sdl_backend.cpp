@@ -131,13 +131,21 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
   return false;
 }
 
-// Swaps the first and third byte of each pixel: RGBA to BGRA and back.
-void SwapRedBlue(uint8_t* pixels, int width, int height, int pitch) {
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * pitch);
-    for (int x = 0; x < width; ++x) {
-      const uint32_t v = row[x];
-      row[x] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+// Copies a part of a picture of 4-byte pixels (R, G, B, A in memory, `width` pixels a row) into
+// a surface's pixels of 32 bits: straight when the surface keeps that order, else with red and
+// blue swapped (the usual X11 layout).
+void CopyPart(const uint8_t* picture, int width, const SDL_Rect& r, bool swap, uint8_t* pixels,
+              int pitch) {
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(picture) + static_cast<size_t>(y) * width;
+    auto* to = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * pitch);
+    if (!swap) {
+      std::memcpy(to + r.x, from + r.x, static_cast<size_t>(r.w) * 4);
+      continue;
+    }
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const uint32_t v = from[x];
+      to[x] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
     }
   }
 }
@@ -448,26 +456,40 @@ void SdlBackend::PollInput(InputFrame& frame) {
     presentDue_ = true;
 }
 
-// Draws the list over the window's surface, whose pixels are 32-bit in either byte order as a
-// rule; any other layout is drawn aside and converted.
+// Draws the list into the picture kept from the last present and copies to the window's surface
+// only what changed since (all of it when the surface is new or lost its picture). The surface's
+// pixels are 32-bit in either byte order as a rule; any other layout is converted.
 bool SdlBackend::PresentRaster(const DrawList& list) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface || surface->w != list.width || surface->h != list.height) return false;
+  rasterizer_->DrawChanges(list, texts_.get(), picture_);
+  std::vector<SDL_Rect> rects;
+  if (redraw_ || surface != shownSurface_) {
+    rects.push_back({0, 0, surface->w, surface->h});
+  } else {
+    for (const Rasterizer::Rect& r : rasterizer_->changed())
+      rects.push_back({r.x, r.y, r.width, r.height});
+  }
+  shownSurface_ = surface;
+  if (rects.empty()) return true;
   const Uint32 format = surface->format->format;
   const bool rgba = format == SDL_PIXELFORMAT_RGBA32 || format == SDL_PIXELFORMAT_XBGR8888;
   const bool bgra = format == SDL_PIXELFORMAT_BGRA32 || format == SDL_PIXELFORMAT_XRGB8888;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
-  if (rgba || bgra) {
-    rasterizer_->Draw(list, texts_.get(), pixels, static_cast<size_t>(surface->pitch));
-    if (bgra) SwapRedBlue(pixels, surface->w, surface->h, surface->pitch);
-  } else {
-    rasterizer_->Draw(list, texts_.get(), convert_);
-    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGBA32, convert_.data(),
-                      surface->w * 4, format, pixels, surface->pitch);
+  for (const SDL_Rect& r : rects) {
+    if (rgba || bgra) {
+      CopyPart(picture_.data(), surface->w, r, bgra, pixels, surface->pitch);
+    } else {
+      const int bpp = surface->format->BytesPerPixel;
+      SDL_ConvertPixels(
+          r.w, r.h, SDL_PIXELFORMAT_RGBA32,
+          picture_.data() + (static_cast<size_t>(r.y) * surface->w + r.x) * 4, surface->w * 4,
+          format, pixels + static_cast<size_t>(r.y) * surface->pitch + r.x * bpp, surface->pitch);
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  return SDL_UpdateWindowSurface(window_) == 0;
+  return SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) == 0;
 }
 
 void SdlBackend::Present(const DrawList& list) {

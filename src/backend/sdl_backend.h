@@ -19,6 +19,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace cw {
@@ -121,7 +122,8 @@ class SdlBackend : public Backend {
   std::unique_ptr<SdlDrawer> drawer_;
   std::unique_ptr<Rasterizer> rasterizer_;
   std::unique_ptr<SdlTextSource> texts_;
-  std::vector<uint8_t> convert_;  // a picture for surfaces of another pixel layout
+  std::vector<uint8_t> picture_;         // what the rasteriser drew last, kept for the next present
+  SDL_Surface* shownSurface_ = nullptr;  // the surface the picture was last copied to
   std::unique_ptr<SdlAudioDevice> audio_;
   TouchTracker tracker_;
   std::vector<FingerSlot> fingers_;

@@ -246,6 +246,9 @@ void TetrisBlock::LockTetromino(int plane) {
   if (!hasAddScored)
     if (GameManager* gm = gameManager.Get()) gm->combo = 1.0f;
   enabled = false;
+  // Settled, the piece is only the holder of its blocks: once they are all cleared (and the
+  // effects it runs for them are over) it goes, instead of staying behind for the whole game.
+  gameObject().ReleaseWhenEmpty();
   if (auto* spawner = engine().FindComponent<SpawnTetromino>()) spawner->StartNewTetrominoProcess();
   LandedFlag(plane) = false;
   lockTimer = 0;

@@ -256,8 +256,11 @@ ClipPtr Audio::Load(std::string_view path) {
 }
 
 void Audio::NoteRequest(Request r) {
-  constexpr size_t kMaxKept = 4096;  // nobody may be reading them (desktop play)
-  if (requests_.size() >= kMaxKept) requests_.erase(requests_.begin());
+  // Nobody may be reading them (desktop play): keep the latest, dropping the older half at a
+  // time rather than one per request, which would move them all every time.
+  constexpr size_t kMaxKept = 4096;
+  if (requests_.size() >= kMaxKept)
+    requests_.erase(requests_.begin(), requests_.begin() + static_cast<ptrdiff_t>(kMaxKept / 2));
   requests_.push_back(std::move(r));
 }
 

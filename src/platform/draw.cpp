@@ -1,10 +1,12 @@
-// Engine::BuildDrawList: turns the render and UI components of the scene into the draw list.
-// World items first (camera background, then by sortingOrder and creation order), the UI
-// over them in hierarchy order. Everything is projected here; backends only rasterise.
+// Engine::BuildDrawList: the camera's background, the world's Drawables by sorting order and
+// creation order, then the UI over them in hierarchy order. Everything is projected here;
+// backends only rasterise. The WorldPainter gives the world's items their projection and
+// shapes; each kind of item draws itself (render.cpp for the engine's own).
 #include <algorithm>
 #include <cmath>
 
 #include "platform/draw_list.h"
+#include "platform/drawable.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -42,115 +44,12 @@ void EmitSprite(DrawList& out, const Affine2& m, float w, float h, Sprite sprite
     }
 }
 
-// A band from a to b (screen pixels) of `width` pixels, coloured from ca to cb.
-void EmitSegment(DrawList& out, Vec2 a, Vec2 b, float widthA, float widthB, Color ca, Color cb) {
-  float dx = b.x - a.x, dy = b.y - a.y;
-  float len = std::sqrt(dx * dx + dy * dy);
-  if (len < 1e-4f) return;
-  float nx = -dy / len, ny = dx / len;
-  const Vec2 q[4] = {{a.x + nx * widthA / 2, a.y + ny * widthA / 2},
-                     {b.x + nx * widthB / 2, b.y + ny * widthB / 2},
-                     {b.x - nx * widthB / 2, b.y - ny * widthB / 2},
-                     {a.x - nx * widthA / 2, a.y - ny * widthA / 2}};
-  const Color colors[4] = {ca, cb, cb, ca};
-  const AtlasRegion& r = GetAtlasRegion(Sprite::Solid);
-  out.AddQuad(q, r.u0, r.v0, r.u1, r.v1, colors);
-}
-
-struct View {
-  const Camera* camera;
-  int width, height;
-  float ppu;
-  // World matrices of parents met so far: many sprites share the hub and the wells.
-  mutable std::vector<std::pair<const Transform*, Mat34>> parents;
-
-  Vec2 Project(Vec3 p) const { return camera->WorldToScreen(p, width, height); }
-  Mat34 WorldMatrix(const Transform& t) const {
-    Mat34 local = Mat34::TRS(t.localPosition, t.localRotation, t.localScale);
-    const Transform* parent = t.Parent();
-    if (!parent) return local;
-    for (const auto& [p, m] : parents)
-      if (p == parent) return m * local;
-    Mat34 pm = WorldMatrix(*parent);
-    parents.emplace_back(parent, pm);
-    return pm * local;
-  }
-  // The affine map from an object's local x-y plane to the screen (the camera looks down z).
-  Affine2 ObjectToScreen(const Transform& t) const {
-    Mat34 m = WorldMatrix(t);
-    Vec2 o = Project(m.Column(3));
-    Vec3 ex = m.Column(0), ey = m.Column(1);
-    return {ex.x * ppu, -ex.y * ppu, ey.x * ppu, -ey.y * ppu, o.x, o.y};
-  }
-};
-
-Color Mix(Color a, Color b, float t) {
-  return Lerp(a, b, Clamp01(t));
-}
-
-void EmitLine(DrawList& out, const View& v, const LineRenderer& line) {
-  Vec2 a = v.Project(line.points[0]), b = v.Project(line.points[1]);
-  Color cb = line.fadeToEnd ? line.endColor : line.color;
-  float w = line.width * v.ppu;
-  if (line.dashLength <= 0) {
-    EmitSegment(out, a, b, w, w, line.color, cb);
-    return;
-  }
-  float total = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-  float dash = line.dashLength * v.ppu;
-  if (total <= 0 || dash <= 0) return;
-  for (float s = 0; s < total; s += 2 * dash) {
-    float e = std::min(total, s + dash);
-    Vec2 p{a.x + (b.x - a.x) * s / total, a.y + (b.y - a.y) * s / total};
-    Vec2 q{a.x + (b.x - a.x) * e / total, a.y + (b.y - a.y) * e / total};
-    EmitSegment(out, p, q, w, w, Mix(line.color, cb, s / total), Mix(line.color, cb, e / total));
-  }
-}
-
-void EmitTrail(DrawList& out, const View& v, const TrailRenderer& trail) {
-  const auto& path = trail.path();
-  if (path.size() < 2) return;
-  auto n = static_cast<float>(path.size() - 1);
-  for (size_t i = 0; i + 1 < path.size(); ++i) {
-    float t0 = static_cast<float>(i) / n, t1 = static_cast<float>(i + 1) / n;
-    Color c0 = trail.color.WithAlpha(trail.color.a * t0);
-    Color c1 = trail.color.WithAlpha(trail.color.a * t1);
-    EmitSegment(out, v.Project(path[i].position), v.Project(path[i + 1].position),
-                trail.width * v.ppu * t0, trail.width * v.ppu * t1, c0, c1);
-  }
-}
-
-void EmitParticles(DrawList& out, const View& v, const ParticleSystem& ps) {
-  const ParticleDef& d = ps.def;
-  for (const auto& p : ps.particles()) {
-    float t = p.life > 0 ? p.age / p.life : 1;
-    float size = Lerp(d.sizeStart, d.sizeEnd, Clamp01(t)) * v.ppu;
-    Vec2 c = v.Project(p.position);
-    EmitSprite(out, Affine2::Translate(c.x, c.y), size, size, d.sprite, Mix(d.color, d.endColor, t),
-               0);
-  }
-}
-
-void EmitTextMesh(DrawList& out, const View& v, const TextMesh& tm) {
-  if (tm.text.empty()) return;
-  Vec2 c = v.Project(tm.transform().Position());
-  float screenScale = static_cast<float>(v.width) / 1080.0f;
-  out.AddText(DrawText{.text = tm.text,
-                       .pixelSize = tm.size * v.ppu,
-                       .bold = tm.bold,
-                       .color = tm.color,
-                       .outline = tm.outline,
-                       .outlineWidth = tm.outlineWidth * screenScale,
-                       .align = tm.align,
-                       .transform = Affine2::Translate(c.x, c.y)});
-}
-
 void EmitUI(DrawList& out, const UIElement& e) {
   GameObject& o = *e.object;
   float canvasScale = e.canvasScale;
-  if (const Image* img = o.GetComponent<Image>(); img && img->enabled) {
+  if (const Image* img = o.GetRoleComponent<Image>(); img && img->enabled) {
     Color color = img->color;
-    if (const Button* b = o.GetComponent<Button>(); b && b->enabled && b->pressed())
+    if (const Button* b = o.GetRoleComponent<Button>(); b && b->enabled && b->pressed())
       color = PressedColor(color);
     if (img->filled) {
       float f = Clamp01(img->fillAmount);
@@ -161,7 +60,7 @@ void EmitUI(DrawList& out, const UIElement& e) {
       EmitSprite(out, e.toScreen, e.size.x, e.size.y, img->sprite, color, img->cornerRadius);
     }
   }
-  if (const Text* txt = o.GetComponent<Text>(); txt && txt->enabled && !txt->text.empty()) {
+  if (const Text* txt = o.GetRoleComponent<Text>(); txt && txt->enabled && !txt->text.empty()) {
     float ax = txt->align == TextAlign::Left    ? -e.size.x / 2
                : txt->align == TextAlign::Right ? e.size.x / 2
                                                 : 0;
@@ -177,18 +76,116 @@ void EmitUI(DrawList& out, const UIElement& e) {
   }
 }
 
+bool Shown(const Component& c) {
+  const GameObject& o = c.gameObject();
+  return c.enabled && !o.destroyPending() && o.activeInHierarchy();
+}
+
 }  // namespace
+
+// ---- WorldPainter ----------------------------------------------------------------------------
+
+WorldPainter::WorldPainter(DrawList& list, const Camera* camera, uint64_t serial)
+    : list_(list), width_(list.width), height_(list.height), serial_(serial) {
+  halfWidth_ = static_cast<float>(width_) * 0.5f;
+  halfHeight_ = static_cast<float>(height_) * 0.5f;
+  if (camera) {
+    ppu_ = camera->PixelsPerUnit(height_);
+    camera_ = camera->transform().Position();
+  }
+}
+
+const Mat34& WorldPainter::WorldMatrix(const Transform& t) const {
+  if (t.drawSerial_ == serial_) return t.drawMatrix_;
+  const Transform* parent = t.Parent();
+  if (!parent) {
+    t.drawMatrix_ = Mat34::TRS(t.localPosition, t.localRotation, t.localScale);
+  } else {
+    const Mat34& pm = WorldMatrix(*parent);
+    if (t.localRotation == Quat{} && t.localScale == Vec3{1, 1, 1}) {
+      // Only moved within its parent (every block of a piece): the parent's axes, and the
+      // local position mapped by the parent, as the full product would give.
+      t.drawMatrix_ = pm;
+      const Vec3 o = pm.Apply(t.localPosition);
+      t.drawMatrix_.m[0][3] = o.x;
+      t.drawMatrix_.m[1][3] = o.y;
+      t.drawMatrix_.m[2][3] = o.z;
+    } else {
+      t.drawMatrix_ = pm * Mat34::TRS(t.localPosition, t.localRotation, t.localScale);
+    }
+  }
+  t.drawSerial_ = serial_;
+  return t.drawMatrix_;
+}
+
+bool WorldPainter::Active(const Transform& t) const {
+  if (t.activeSerial_ != serial_) {
+    t.drawActive_ = t.gameObject().activeSelf() && (!t.Parent() || Active(*t.Parent()));
+    t.activeSerial_ = serial_;
+  }
+  return t.drawActive_;
+}
+
+Affine2 WorldPainter::ObjectToScreen(const Transform& t) const {
+  const Mat34& m = WorldMatrix(t);
+  Vec2 o = Project(m.Column(3));
+  Vec3 ex = m.Column(0), ey = m.Column(1);
+  return {ex.x * ppu_, -ex.y * ppu_, ey.x * ppu_, -ey.y * ppu_, o.x, o.y};
+}
+
+void WorldPainter::DrawSprite(const Affine2& m, float w, float h, Sprite sprite, Color color,
+                              float corner) {
+  EmitSprite(list_, m, w, h, sprite, color, corner);
+}
+
+void WorldPainter::DrawSegment(Vec2 a, Vec2 b, float widthA, float widthB, Color ca, Color cb) {
+  float dx = b.x - a.x, dy = b.y - a.y;
+  float len = std::sqrt(dx * dx + dy * dy);
+  if (len < 1e-4f) return;
+  float nx = -dy / len, ny = dx / len;
+  const Vec2 q[4] = {{a.x + nx * widthA / 2, a.y + ny * widthA / 2},
+                     {b.x + nx * widthB / 2, b.y + ny * widthB / 2},
+                     {b.x - nx * widthB / 2, b.y - ny * widthB / 2},
+                     {a.x - nx * widthA / 2, a.y - ny * widthA / 2}};
+  const Color colors[4] = {ca, cb, cb, ca};
+  const AtlasRegion& r = GetAtlasRegion(Sprite::Solid);
+  list_.AddQuad(q, r.u0, r.v0, r.u1, r.v1, colors);
+}
+
+// ---- The draw list ---------------------------------------------------------------------------
 
 const Camera* Engine::MainCamera() const {
   const Camera* any = nullptr;
-  for (const Renderable& r : renderables_) {
-    if (r.kind != Renderable::Kind::Camera) continue;
-    const GameObject& o = r.component->gameObject();
-    if (!r.component->enabled || o.destroyPending() || !o.activeInHierarchy()) continue;
-    if (o.CompareTag("MainCamera")) return static_cast<const Camera*>(r.component);
-    if (!any) any = static_cast<const Camera*>(r.component);
+  for (const Component* c : cameras_) {
+    if (!Shown(*c)) continue;
+    if (c->gameObject().CompareTag("MainCamera")) return static_cast<const Camera*>(c);
+    if (!any) any = static_cast<const Camera*>(c);
   }
   return any;
+}
+
+void Engine::SortDrawables() const {
+  // Orders are read afresh each list, as they are plain fields; the list is as good as sorted
+  // from the last frame, so mending it costs a pass unless many items are new.
+  auto before = [](const DrawItem& a, const DrawItem& b) {
+    return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+  };
+  size_t misplaced = 0;
+  for (size_t i = 0; i < drawables_.size(); ++i) {
+    drawables_[i].order = drawables_[i].drawable->SortingOrder();
+    if (i > 0 && before(drawables_[i], drawables_[i - 1])) ++misplaced;
+  }
+  if (misplaced == 0) return;
+  if (misplaced > 32) {
+    std::sort(drawables_.begin(), drawables_.end(), before);
+    return;
+  }
+  for (size_t i = 1; i < drawables_.size(); ++i) {
+    DrawItem item = drawables_[i];
+    size_t j = i;
+    for (; j > 0 && before(item, drawables_[j - 1]); --j) drawables_[j] = drawables_[j - 1];
+    drawables_[j] = item;
+  }
 }
 
 void Engine::BuildDrawList(DrawList& out) const {
@@ -203,62 +200,12 @@ void Engine::BuildDrawList(DrawList& out) const {
                              cam->backgroundBottom};
     out.AddQuad(q, r.u0, r.v0, r.u1, r.v1, colors);
 
-    View view{cam, w, h, cam->PixelsPerUnit(h)};
-    std::vector<std::pair<int, const Renderable*>> items;
-    items.reserve(renderables_.size());
-    for (const Renderable& r2 : renderables_) {
-      if (r2.kind == Renderable::Kind::Camera) continue;
-      const GameObject& o = r2.component->gameObject();
-      if (!r2.component->enabled || o.destroyPending() || !o.activeInHierarchy()) continue;
-      int order = 0;
-      switch (r2.kind) {
-        case Renderable::Kind::Sprite:
-          order = static_cast<const Renderer*>(r2.component)->sortingOrder;
-          break;
-        case Renderable::Kind::Line:
-          order = static_cast<const LineRenderer*>(r2.component)->sortingOrder;
-          break;
-        case Renderable::Kind::Trail:
-          order = static_cast<const TrailRenderer*>(r2.component)->sortingOrder;
-          break;
-        case Renderable::Kind::Particles:
-          order = static_cast<const ParticleSystem*>(r2.component)->def.sortingOrder;
-          break;
-        case Renderable::Kind::Text:
-          order = static_cast<const TextMesh*>(r2.component)->sortingOrder;
-          break;
-        case Renderable::Kind::Camera:
-          break;
-      }
-      items.emplace_back(order, &r2);
-    }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [order, item] : items) {
-      const Component* c = item->component;
-      switch (item->kind) {
-        case Renderable::Kind::Sprite: {
-          const auto* rend = static_cast<const Renderer*>(c);
-          Affine2 m = view.ObjectToScreen(c->transform());
-          EmitSprite(out, m, rend->size.x, rend->size.y, rend->sprite, rend->DrawColor(),
-                     rend->cornerRadius);
-          break;
-        }
-        case Renderable::Kind::Line:
-          EmitLine(out, view, *static_cast<const LineRenderer*>(c));
-          break;
-        case Renderable::Kind::Trail:
-          EmitTrail(out, view, *static_cast<const TrailRenderer*>(c));
-          break;
-        case Renderable::Kind::Particles:
-          EmitParticles(out, view, *static_cast<const ParticleSystem*>(c));
-          break;
-        case Renderable::Kind::Text:
-          EmitTextMesh(out, view, *static_cast<const TextMesh*>(c));
-          break;
-        case Renderable::Kind::Camera:
-          break;
-      }
+    SortDrawables();
+    WorldPainter painter(out, cam, ++drawSerial_);
+    for (const DrawItem& item : drawables_) {
+      const GameObject& o = item.drawable->gameObject();
+      if (o.destroyPending() || !painter.Active(o.transform())) continue;
+      item.drawable->Draw(painter);
     }
   }
   if (canvases_.empty()) return;

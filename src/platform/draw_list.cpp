@@ -18,17 +18,17 @@ void DrawList::AddQuad(const Vec2 (&corners)[4], float u0, float v0, float u1, f
                        Color color) {
   uint32_t packed = PackRGBA(color);
   auto base = static_cast<uint32_t>(vertices.size());
-  vertices.push_back({corners[0].x, corners[0].y, u0, v0, packed});
-  vertices.push_back({corners[1].x, corners[1].y, u1, v0, packed});
-  vertices.push_back({corners[2].x, corners[2].y, u1, v1, packed});
-  vertices.push_back({corners[3].x, corners[3].y, u0, v1, packed});
+  vertices.insert(vertices.end(), {DrawVertex{corners[0].x, corners[0].y, u0, v0, packed},
+                                   DrawVertex{corners[1].x, corners[1].y, u1, v0, packed},
+                                   DrawVertex{corners[2].x, corners[2].y, u1, v1, packed},
+                                   DrawVertex{corners[3].x, corners[3].y, u0, v1, packed}});
   AddQuadIndices(base);
 }
 
 void DrawList::AddQuadIndices(uint32_t base) {
   if (commands.empty() || commands.back().kind != DrawCommand::Kind::Triangles)
     commands.push_back({DrawCommand::Kind::Triangles, static_cast<uint32_t>(indices.size()), 0});
-  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+  indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   commands.back().count += 6;
 }
 

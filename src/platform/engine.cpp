@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "platform/audio.h"
+#include "platform/drawable.h"
 #include "platform/haptics.h"
 #include "platform/render.h"
 #include "platform/storage.h"
@@ -45,14 +45,20 @@ Engine::Engine(EngineDef def)
     ownLog_ = std::make_unique<Log>();
     log_ = ownLog_.get();
   }
+  routines_.onEnded = [this](GameObject& owner) {
+    if (owner.releaseWhenEmpty_) releaseCandidates_.push_back(owner.id());
+  };
 }
 
 Engine::~Engine() {
-  // Objects first, while every service they may call on their way out still exists.
+  // Objects first, while every service they may call on their way out still exists; the last
+  // made root goes first.
   std::vector<GameObject*> roots;
   for (GameObject* o : ordered_)
     if (!o->transform().Parent()) roots.push_back(o);
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) FreeObject(**it);
+  std::vector<GameObject*> gone;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) FreeTree(**it, gone);
+  DropFromLists(gone);
 }
 
 Audio& Engine::audio() {
@@ -114,26 +120,83 @@ GameObject& Engine::Create(std::string name, Transform* parent) {
 
 void Engine::OnComponentAdded(Component& c) {
   c.sequence_ = ++sequence_;
-  components_.push_back(&c);
-  if (dynamic_cast<Canvas*>(&c)) canvases_.push_back(&c);
-  if (dynamic_cast<TrailRenderer*>(&c) || dynamic_cast<ParticleSystem*>(&c)) effects_.push_back(&c);
-  using Kind = Renderable::Kind;
-  if (dynamic_cast<Renderer*>(&c))
-    renderables_.push_back({&c, Kind::Sprite});
-  else if (dynamic_cast<LineRenderer*>(&c))
-    renderables_.push_back({&c, Kind::Line});
-  else if (dynamic_cast<TrailRenderer*>(&c))
-    renderables_.push_back({&c, Kind::Trail});
-  else if (dynamic_cast<ParticleSystem*>(&c))
-    renderables_.push_back({&c, Kind::Particles});
-  else if (dynamic_cast<TextMesh*>(&c))
-    renderables_.push_back({&c, Kind::Text});
-  else if (dynamic_cast<Camera*>(&c))
-    renderables_.push_back({&c, Kind::Camera});
+  const uint32_t roles = c.roles_;
+  if (c.hooks_ != 0) unstarted_.push_back(&c);
+  if (roles & kRoleCanvas) canvases_.push_back(&c);
+  if (roles & kRoleCamera) cameras_.push_back(&c);
+  if (c.enabled) {
+    if (roles & kRoleEffect) {
+      effects_.push_back(&c);
+      c.listedAsEffect_ = true;
+    }
+    if (roles & kRoleDrawable) {
+      drawables_.push_back({static_cast<Drawable*>(&c), 0, c.sequence_});
+    }
+  }
   if (buildDepth_ > 0)
     pendingSetup_.push_back(&c);
   else
     c.Setup();
+}
+
+void Engine::OnEnabledChanged(Component& c) {
+  if (c.dying_) return;
+  const bool on = c.enabled;
+  if (c.started_) {
+    if (c.hooks_ & Component::kHookTick) on ? Insert(tickers_, c) : Erase(tickers_, c);
+    if (c.hooks_ & Component::kHookLateTick) on ? Insert(lateTickers_, c) : Erase(lateTickers_, c);
+  }
+  // An effect switched off stays listed until it has let go of what it shows.
+  if ((c.roles_ & kRoleEffect) && on && !c.listedAsEffect_) {
+    Insert(effects_, c);
+    c.listedAsEffect_ = true;
+  }
+  if (c.roles_ & kRoleDrawable) {
+    if (on) {
+      drawables_.push_back({static_cast<Drawable*>(&c), 0, c.sequence_});  // sorted in place later
+    } else {
+      // From the back: what is switched off is most often what was made last (a new block's
+      // trail).
+      auto* d = static_cast<Drawable*>(&c);
+      for (auto it = drawables_.rbegin(); it != drawables_.rend(); ++it)
+        if (it->drawable == d) {
+          drawables_.erase(std::next(it).base());
+          break;
+        }
+    }
+  }
+}
+
+void Engine::Insert(List& list, Component& c) {
+  auto it = std::upper_bound(list.begin(), list.end(), c.sequence_,
+                             [](uint64_t s, const Component* x) { return s < x->sequence_; });
+  if (it != list.begin() && *(it - 1) == &c) return;  // there already
+  const ptrdiff_t at = it - list.begin();
+  list.insert(it, &c);
+  if (walking_ == &list && at <= cursor_) ++cursor_;
+}
+
+void Engine::Erase(List& list, Component& c) {
+  auto it = std::lower_bound(list.begin(), list.end(), c.sequence_,
+                             [](const Component* x, uint64_t s) { return x->sequence_ < s; });
+  if (it == list.end() || *it != &c) return;
+  const ptrdiff_t at = it - list.begin();
+  list.erase(it);
+  if (walking_ == &list && at <= cursor_) --cursor_;
+}
+
+void Engine::EraseDying(List& list) {
+  size_t kept = 0;
+  ptrdiff_t before = 0;  // removed at or before the place of a walk under way
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->dying_) {
+      if (walking_ == &list && static_cast<ptrdiff_t>(i) <= cursor_) ++before;
+      continue;
+    }
+    list[kept++] = list[i];
+  }
+  list.resize(kept);
+  if (walking_ == &list) cursor_ -= before;
 }
 
 void Engine::Build(const std::function<void()>& build) {
@@ -187,34 +250,33 @@ void Engine::KeepAlive(GameObject& object) {
   t->gameObject().keepAlive_ = true;
 }
 
-void Engine::FreeObject(GameObject& o) {
-  std::unordered_set<Component*> dying;
-  std::unordered_set<GameObject*> gone;
-  FreeTree(o, dying, gone);
-  DropFromLists(dying, gone);
-}
-
-void Engine::FreeTree(GameObject& o, std::unordered_set<Component*>& dying,
-                      std::unordered_set<GameObject*>& gone) {
-  std::vector<Transform*> children = o.transform().Children();
-  for (Transform* child : children) FreeTree(child->gameObject(), dying, gone);
-  o.transform().DetachFromParent();
-  for (auto& c : o.components_) dying.insert(c.get());
-  gone.insert(&o);
-}
-
-void Engine::DropFromLists(const std::unordered_set<Component*>& dying,
-                           const std::unordered_set<GameObject*>& gone) {
-  // Lists first, while every component is still whole; then the objects themselves.
-  if (!dying.empty()) {
-    auto isDying = [&](Component* c) { return dying.contains(c); };
-    std::erase_if(components_, isDying);
-    std::erase_if(pendingSetup_, isDying);
-    std::erase_if(canvases_, isDying);
-    std::erase_if(effects_, isDying);
-    std::erase_if(renderables_, [&](const Renderable& r) { return dying.contains(r.component); });
+void Engine::FreeTree(GameObject& o, std::vector<GameObject*>& gone) {
+  for (Transform* child : std::vector<Transform*>(o.transform().Children()))
+    FreeTree(child->gameObject(), gone);
+  if (Transform* parent = o.transform().Parent()) {
+    o.transform().DetachFromParent();
+    GameObject& p = parent->gameObject();
+    if (p.releaseWhenEmpty_ && !p.gone_ && parent->ChildCount() == 0)
+      releaseCandidates_.push_back(p.id());
   }
-  std::erase_if(ordered_, [&](GameObject* g) { return gone.contains(g); });
+  o.gone_ = true;
+  for (auto& c : o.components_) c->dying_ = true;
+  gone.push_back(&o);
+}
+
+void Engine::DropFromLists(const std::vector<GameObject*>& gone) {
+  // Lists first, while every component is still whole; then the objects themselves.
+  EraseDying(unstarted_);
+  EraseDying(tickers_);
+  EraseDying(lateTickers_);
+  EraseDying(effects_);
+  EraseDying(pendingSetup_);
+  EraseDying(canvases_);
+  EraseDying(cameras_);
+  std::erase_if(drawables_, [](const DrawItem& d) {
+    return static_cast<const Component*>(d.drawable)->dying_;
+  });
+  std::erase_if(ordered_, [](const GameObject* g) { return g->gone_; });
   for (GameObject* g : gone) {
     g->components_.clear();
     auto& slot = table_.slots_[g->id().index];
@@ -224,17 +286,30 @@ void Engine::DropFromLists(const std::unordered_set<Component*>& dying,
   }
 }
 
+bool Engine::Idle(const GameObject& o) const {
+  return o.releaseWhenEmpty_ && !o.destroyPending_ && o.transform().ChildCount() == 0 &&
+         !routines_.Owns(o);
+}
+
 void Engine::FlushDestroyed() {
-  if (destroyQueue_.empty()) return;
-  std::vector<ObjectId> queue;
-  queue.swap(destroyQueue_);
-  std::unordered_set<Component*> dying;
-  std::unordered_set<GameObject*> gone;
-  for (ObjectId id : queue)
-    if (table_.Alive(id) && !gone.contains(table_.slots_[id.index].object.get()))
-      FreeTree(*table_.slots_[id.index].object, dying, gone);
-  DropFromLists(dying, gone);
-  routines_.DropOrphans();
+  // Removing objects may leave containers marked ReleaseWhenEmpty with nothing in them: those
+  // go in the same flush.
+  while (!destroyQueue_.empty() || !releaseCandidates_.empty()) {
+    std::vector<ObjectId> candidates;
+    candidates.swap(releaseCandidates_);
+    for (ObjectId id : candidates)
+      if (table_.Alive(id))
+        if (GameObject& o = *table_.slots_[id.index].object; Idle(o)) Destroy(o);
+    if (destroyQueue_.empty()) continue;
+    std::vector<ObjectId> queue;
+    queue.swap(destroyQueue_);
+    std::vector<GameObject*> gone;
+    for (ObjectId id : queue)
+      if (table_.Alive(id) && !table_.slots_[id.index].object->gone_)
+        FreeTree(*table_.slots_[id.index].object, gone);
+    DropFromLists(gone);
+    routines_.DropOrphans();
+  }
 }
 
 GameObject* Engine::Find(std::string_view name) const {
@@ -260,7 +335,7 @@ Button* Engine::FindButton(std::string_view name, bool shownOnly) const {
   Button* any = nullptr;
   for (GameObject* o : ordered_) {
     if (o->destroyPending() || !matches(o->name())) continue;
-    Button* b = o->GetComponent<Button>();
+    Button* b = o->GetRoleComponent<Button>();
     if (!b) continue;
     if (o->activeInHierarchy() && b->enabled && b->interactable) return b;
     if (!any) any = b;
@@ -310,20 +385,12 @@ void Engine::Frame(double realSeconds, InputFrame input) {
   input_.Begin(std::move(input));
   DispatchUI();
 
-  // Only what exists at the start of a phase takes part in it.
-  std::vector<Component*> snapshot = components_;
-  auto runnable = [](Component* c) {
-    return c->enabled && !c->owner_->destroyPending() && c->owner_->activeInHierarchy();
-  };
-  for (Component* c : snapshot)
-    if (!c->started_ && runnable(c)) {
-      c->started_ = true;
-      c->Start();
-    }
-  for (Component* c : snapshot)
-    if (c->started_ && runnable(c)) c->Tick();
-  for (Component* c : snapshot)
-    if (c->started_ && runnable(c)) c->LateTick();
+  // Only what exists at the start of the phases takes part in them: components are in their
+  // lists in creation order, so what is made meanwhile comes after the last one that counts.
+  const uint64_t existing = sequence_;
+  RunStarts(existing);
+  RunTicks(tickers_, &Component::Tick, existing);
+  RunTicks(lateTickers_, &Component::LateTick, existing);
 
   routines_.Step();
   tweens_.Step(time_.deltaTime());
@@ -334,6 +401,32 @@ void Engine::Frame(double realSeconds, InputFrame input) {
     DoLoadScene(index);
   }
   UpdateEffects();
+}
+
+void Engine::RunStarts(uint64_t existing) {
+  walking_ = &unstarted_;
+  for (cursor_ = 0; cursor_ < static_cast<ptrdiff_t>(unstarted_.size()); ++cursor_) {
+    Component& c = *unstarted_[static_cast<size_t>(cursor_)];
+    if (c.sequence_ > existing) break;
+    if (!c.enabled || c.owner_->destroyPending() || !c.owner_->activeInHierarchy()) continue;
+    c.started_ = true;
+    Erase(unstarted_, c);
+    if (c.hooks_ & Component::kHookTick) Insert(tickers_, c);
+    if (c.hooks_ & Component::kHookLateTick) Insert(lateTickers_, c);
+    c.Start();
+  }
+  walking_ = nullptr;
+}
+
+void Engine::RunTicks(List& list, void (Component::*hook)(), uint64_t existing) {
+  walking_ = &list;
+  for (cursor_ = 0; cursor_ < static_cast<ptrdiff_t>(list.size()); ++cursor_) {
+    Component& c = *list[static_cast<size_t>(cursor_)];
+    if (c.sequence_ > existing) break;
+    if (c.owner_->destroyPending() || !c.owner_->activeInHierarchy()) continue;
+    (c.*hook)();
+  }
+  walking_ = nullptr;
 }
 
 void Engine::DispatchUI() {
@@ -443,15 +536,16 @@ void Engine::DispatchUI() {
 }
 
 void Engine::UpdateEffects() {
-  double now = time_.timeAsDouble();
+  // Effects only move themselves: none of them adds or removes another here.
+  size_t kept = 0;
   for (Component* c : effects_) {
     bool on = c->enabled && c->gameObject().activeInHierarchy();
-    if (auto* trail = dynamic_cast<TrailRenderer*>(c)) {
-      trail->Sample(now, on);
-    } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
-      if (on) ps->Advance(time_.deltaTime(), time_.unscaledDeltaTime());
-    }
+    if (static_cast<Drawable*>(c)->Advance(time_, on))
+      effects_[kept++] = c;
+    else
+      c->listedAsEffect_ = false;
   }
+  effects_.resize(kept);
 }
 
 }  // namespace cw

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,6 +28,7 @@ class Storage;
 class Prefs;
 class Button;
 class Camera;
+class Drawable;
 struct DrawList;
 
 // A template: a function that builds a fresh object tree and returns its root.
@@ -128,6 +128,10 @@ class Engine {
   const ObjectTable& table() const { return table_; }
   // Every Canvas component, in creation order.
   const std::vector<Component*>& canvases() const { return canvases_; }
+  // What the frame visits, for tests and benchmarks: entries of the tick and late-tick lists
+  // (enabled, started, with a Tick or LateTick of their own) and effects being advanced.
+  size_t tickingCount() const { return tickers_.size() + lateTickers_.size(); }
+  size_t effectCount() const { return effects_.size(); }
 
   // ---- Scenes --------------------------------------------------------------------------
   void RegisterScene(int index, std::string name, std::function<void(Engine&)> build);
@@ -169,18 +173,25 @@ class Engine {
  private:
   friend class GameObject;
   friend class Component;
+  using List = std::vector<Component*>;
   GameObject& NewObject(std::string name, Transform* parent);
   void OnComponentAdded(Component& c);
+  void OnEnabledChanged(Component& c);
   void RunPendingSetups();
+  void RunStarts(uint64_t existing);
+  void RunTicks(List& list, void (Component::*hook)(), uint64_t existing);
+  // Lists kept in creation order; changes to the list a phase is walking keep its place.
+  void Insert(List& list, Component& c);
+  void Erase(List& list, Component& c);
+  void EraseDying(List& list);
   void FlushDestroyed();
-  void FreeObject(GameObject& o);
-  void FreeTree(GameObject& o, std::unordered_set<Component*>& dying,
-                std::unordered_set<GameObject*>& gone);
-  void DropFromLists(const std::unordered_set<Component*>& dying,
-                     const std::unordered_set<GameObject*>& gone);
+  void FreeTree(GameObject& o, std::vector<GameObject*>& gone);
+  void DropFromLists(const std::vector<GameObject*>& gone);
+  bool Idle(const GameObject& o) const;
   void DoLoadScene(int index);
   void DispatchUI();
   void UpdateEffects();
+  void SortDrawables() const;
 
   Time time_;
   Input input_;
@@ -199,17 +210,27 @@ class Engine {
   std::unique_ptr<Prefs> ownPrefs_;
 
   ObjectTable table_;
-  std::vector<GameObject*> ordered_;    // live objects, creation order
-  std::vector<Component*> components_;  // live components, creation order
-  std::vector<Component*> pendingSetup_;
-  std::vector<Component*> canvases_;  // Canvas components, for the UI hit test
-  std::vector<Component*> effects_;   // trails and particle systems, advanced every frame
-  struct Renderable {
-    enum class Kind : uint8_t { Sprite, Line, Trail, Particles, Text, Camera };
-    Component* component;
-    Kind kind;
+  std::vector<GameObject*> ordered_;  // live objects, creation order
+  // What the frame visits, each in creation order. Plain-data components are in none of them.
+  List unstarted_;    // not started yet, with a Start, Tick or LateTick of their own
+  List tickers_;      // started and enabled, with a Tick of their own
+  List lateTickers_;  // started and enabled, with a LateTick of their own
+  List effects_;      // effects to advance: enabled, or with something left to fade
+  List pendingSetup_;
+  List canvases_;  // Canvas components, for the UI
+  List cameras_;
+  // Enabled drawables by sorting order and creation order, as of the last draw list: each list
+  // mends the order where items were added or changed their sorting order.
+  struct DrawItem {
+    Drawable* drawable;
+    int order;
+    uint64_t sequence;
   };
-  std::vector<Renderable> renderables_;         // what the draw list is built from, creation order
+  mutable std::vector<DrawItem> drawables_;
+  mutable uint64_t drawSerial_ = 0;  // one per draw list, for the world matrices kept meanwhile
+  List* walking_ = nullptr;          // the list a phase of the frame is walking, and where
+  ptrdiff_t cursor_ = 0;
+  std::vector<ObjectId> releaseCandidates_;     // marked ReleaseWhenEmpty, maybe empty now
   std::map<int, Ref<Button>> pressedByFinger_;  // the button each finger went down on
   Ref<Button> pressedByMouse_;
   std::vector<Ref<Button>> pressShown_;  // buttons shown pressed (held or just clicked)

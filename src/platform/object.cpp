@@ -98,6 +98,10 @@ Engine& Component::engine() const {
   return owner_->engine();
 }
 
+void Component::EnabledChanged() {
+  if (owner_) owner_->engine().OnEnabledChanged(*this);
+}
+
 void Component::StartRoutine(Routine routine) {
   owner_->engine().routines().Start(std::move(routine), Ref<GameObject>(owner_));
 }
@@ -106,6 +110,11 @@ GameObject::GameObject(Engine* engine, ObjectId id, std::string name)
     : engine_(engine), id_(id), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
+
+void GameObject::ReleaseWhenEmpty() {
+  releaseWhenEmpty_ = true;
+  engine_->releaseCandidates_.push_back(id_);
+}
 
 bool GameObject::activeInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->Parent())

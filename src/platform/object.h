@@ -4,8 +4,10 @@
 // frame loop; they never free themselves.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/math.h"
@@ -53,12 +55,33 @@ class Transform {
  private:
   friend class GameObject;
   friend class Engine;
+  friend class WorldPainter;
   explicit Transform(GameObject* owner) : owner_(owner) {}
   void DetachFromParent();
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  // The world matrix as worked out for the draw list numbered drawSerial_, so that the
+  // children of one parent (the blocks of a piece, the pieces of the hub) share it.
+  mutable Mat34 drawMatrix_;
+  mutable uint64_t drawSerial_ = 0;
+  mutable uint64_t activeSerial_ = 0;  // and whether it was active in the hierarchy then
+  mutable bool drawActive_ = false;
+};
+
+// The engine's lists that a component's class takes part in. The engine's own component classes
+// declare theirs as `static constexpr uint32_t kRoles`, which classes derived from them inherit;
+// the engine reads it when the component is added, so it never has to ask a component what it is.
+enum ComponentRole : uint32_t {
+  kRoleDrawable = 1u << 0,  // drawn in the world: derives from Drawable (drawable.h)
+  kRoleEffect = 1u << 1,    // a Drawable that moves on by itself: advanced once a frame
+  kRoleCamera = 1u << 2,    // derives from Camera
+  kRoleCanvas = 1u << 3,    // these four: the UI classes of the same names (ui.h)
+  kRoleUIRect = 1u << 4,
+  kRoleImage = 1u << 5,
+  kRoleText = 1u << 6,
+  kRoleButton = 1u << 7,
 };
 
 class Component {
@@ -78,9 +101,31 @@ class Component {
   // Late tick: every frame while enabled and active, after every component's tick, in
   // creation order; for what must follow this frame's movement (guide lines, cameras).
   virtual void LateTick() {}
+  // A class that overrides none of Start, Tick and LateTick is plain data to the frame loop:
+  // the frame never visits it (and it never reads as started).
 
+  // Reads and assigns like a bool; the engine hears of every change, so that the frame visits
+  // only enabled components.
+  class Enabled {
+   public:
+    explicit Enabled(Component* self) : self_(self) {}
+    Enabled(const Enabled&) = delete;
+    operator bool() const { return on_; }
+    Enabled& operator=(bool on) {
+      if (on != on_) {
+        on_ = on;
+        self_->EnabledChanged();
+      }
+      return *this;
+    }
+    Enabled& operator=(const Enabled& other) { return *this = other.on_; }
+
+   private:
+    Component* self_;
+    bool on_ = true;
+  };
   // Disabling stops the start and the ticks only; routines of the component go on.
-  bool enabled = true;
+  Enabled enabled{this};
 
   GameObject& gameObject() const { return *owner_; }
   Transform& transform() const;
@@ -88,14 +133,42 @@ class Component {
   bool started() const { return started_; }
   // Starts a routine owned by this component: its first step runs now, before this returns.
   void StartRoutine(Routine routine);
+  uint32_t roles() const { return roles_; }
 
  private:
   friend class GameObject;
   friend class Engine;
+  enum Hook : uint8_t { kHookStart = 1, kHookTick = 2, kHookLateTick = 4 };
+  void EnabledChanged();
+
   GameObject* owner_ = nullptr;
   uint64_t sequence_ = 0;  // creation order across the engine
+  uint32_t roles_ = 0;     // ComponentRole bits of its class
+  uint8_t hooks_ = 0;      // Hook bits: which of Start, Tick, LateTick its class overrides
   bool started_ = false;
+  bool listedAsEffect_ = false;
+  bool dying_ = false;  // being removed with its object
 };
+
+namespace detail {
+// What the frame loop must call on a T, from its declarations: &T::Tick names Component::Tick
+// unless a class on the way from T up to Component overrides it.
+template <class T>
+constexpr uint8_t HooksOf() {
+  uint8_t hooks = 0;
+  if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) hooks |= 1;
+  if constexpr (!std::is_same_v<decltype(&T::Tick), void (Component::*)()>) hooks |= 2;
+  if constexpr (!std::is_same_v<decltype(&T::LateTick), void (Component::*)()>) hooks |= 4;
+  return hooks;
+}
+template <class T>
+constexpr uint32_t RolesOf() {
+  if constexpr (requires { T::kRoles; })
+    return T::kRoles;
+  else
+    return 0;
+}
+}  // namespace detail
 
 class GameObject {
  public:
@@ -127,6 +200,8 @@ class GameObject {
   T& AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
+    component->roles_ = detail::RolesOf<T>();
+    component->hooks_ = detail::HooksOf<T>();
     Attach(std::move(component));
     return ref;
   }
@@ -146,7 +221,21 @@ class GameObject {
       if (auto* t = child->gameObject().GetComponentInChildren<T>()) return t;
     return nullptr;
   }
+  // First component of an engine class T that names its role (ui.h: Image, Text, UIRect,
+  // Button, Canvas), found without a cast.
+  template <class T>
+  T* GetRoleComponent() const {
+    for (auto& c : components_)
+      if (c->roles_ & T::kRoles) return static_cast<T*>(c.get());
+    return nullptr;
+  }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  // Marks the object to be removed at the end of a frame once it has no children left and no
+  // routine of its components is running: for a container whose contents go one by one (a
+  // settled piece whose blocks are cleared), so that it does not stay behind for good.
+  void ReleaseWhenEmpty();
+  bool releaseWhenEmpty() const { return releaseWhenEmpty_; }
 
  private:
   friend class Engine;
@@ -161,6 +250,8 @@ class GameObject {
   bool active_ = true;
   bool keepAlive_ = false;
   bool destroyPending_ = false;
+  bool releaseWhenEmpty_ = false;
+  bool gone_ = false;  // being removed
   uint64_t sequence_ = 0;
   Transform transform_{this};
   std::vector<std::unique_ptr<Component>> components_;

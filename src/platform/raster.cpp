@@ -7,6 +7,12 @@
 
 #include "platform/atlas.h"
 
+// The vector helpers are always inlined, so wide vectors passed by value never cross a call:
+// GCC's note that AVX vectors change the calling convention does not apply to them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace cw {
 
 namespace {
@@ -89,56 +95,197 @@ void FillPixels(uint8_t* dst, size_t n, uint32_t v) {
   for (size_t i = 0; i < n; ++i) std::memcpy(dst + 4 * i, &v, 4);
 }
 
-// ---- Rows of pixels, four at a time: 16-byte vectors of GCC and Clang (SSE2 on x86, SIMD128 in
-// the browser, plain code elsewhere), seen as 16-bit lanes that hold the even bytes (R, B) or the
-// odd bytes (G, A) of each pixel, as the single-pixel code above does in 32-bit words.
+// ---- Rows of pixels, several at a time: vectors of GCC and Clang seen as 16-bit lanes that hold
+// the even bytes (R, B) or the odd bytes (G, A) of each pixel, as the single-pixel code above
+// does in 32-bit words. Four pixels (16 bytes: SSE2 on x86, SIMD128 in the browser, plain code
+// elsewhere) everywhere; on x86-64 the blending of rows also comes in eight pixels (AVX2), taken
+// when the processor has it. Every pixel comes out the same whichever way it is worked out.
 
-using Block = uint8_t __attribute__((vector_size(16)));
-using Lanes16 = uint16_t __attribute__((vector_size(16)));
-using Lanes32 = uint32_t __attribute__((vector_size(16)));
+template <int kN>
+struct Pixels;
 
-CW_INLINE Block LoadBlock(const void* p) {
-  Block b;
-  std::memcpy(&b, p, 16);
+template <>
+struct Pixels<4> {
+  using Block = uint8_t __attribute__((vector_size(16)));
+  using Lanes16 = uint16_t __attribute__((vector_size(16)));
+  using Lanes32 = uint32_t __attribute__((vector_size(16)));
+  using Bytes = uint8_t __attribute__((vector_size(4)));  // one byte per pixel
+};
+
+template <>
+struct Pixels<8> {
+  using Block = uint8_t __attribute__((vector_size(32)));
+  using Lanes16 = uint16_t __attribute__((vector_size(32)));
+  using Lanes32 = uint32_t __attribute__((vector_size(32)));
+  using Bytes = uint8_t __attribute__((vector_size(8)));
+};
+
+using Block = Pixels<4>::Block;
+using Lanes16 = Pixels<4>::Lanes16;
+using Lanes32 = Pixels<4>::Lanes32;
+
+template <class B>
+CW_INLINE B LoadBlock(const void* p) {
+  B b;
+  std::memcpy(&b, p, sizeof b);
   return b;
 }
 
-CW_INLINE void StoreBlock(void* p, Block b) {
-  std::memcpy(p, &b, 16);
+template <class B>
+CW_INLINE void StoreBlock(void* p, B b) {
+  std::memcpy(p, &b, sizeof b);
 }
 
-CW_INLINE Lanes16 Div255(Lanes16 x) {
+template <class L>
+CW_INLINE L Div255Of(L x) {
   x += 128;
   return (x + (x >> 8)) >> 8;
 }
 
 // Even bytes times `even`, odd bytes times `odd` (16-bit lanes, 0 to 255), over 255.
-CW_INLINE Block ScaleBlock(Block b, Lanes16 even, Lanes16 odd) {
-  const auto w = reinterpret_cast<Lanes16>(b);
-  return reinterpret_cast<Block>(Div255((w & 255) * even) | (Div255((w >> 8) * odd) << 8));
+template <class B, class L>
+CW_INLINE B ScaleBlock(B b, L even, L odd) {
+  const auto w = reinterpret_cast<L>(b);
+  return reinterpret_cast<B>(Div255Of((w & 255) * even) | (Div255Of((w >> 8) * odd) << 8));
 }
 
 // 255 minus the alpha of each pixel, in both of its lanes.
-CW_INLINE Lanes16 KeepOf(Block src) {
-  const Lanes32 keep = 255 - (reinterpret_cast<Lanes32>(src) >> 24);
-  return reinterpret_cast<Lanes16>(keep | (keep << 16));
+template <int kN>
+CW_INLINE typename Pixels<kN>::Lanes16 KeepOf(typename Pixels<kN>::Block src) {
+  using P = Pixels<kN>;
+  const typename P::Lanes32 keep = 255 - (reinterpret_cast<typename P::Lanes32>(src) >> 24);
+  return reinterpret_cast<typename P::Lanes16>(keep | (keep << 16));
+}
+
+// A 32-bit word in every pixel.
+template <int kN>
+CW_INLINE typename Pixels<kN>::Lanes32 Splat32(uint32_t v) {
+  return typename Pixels<kN>::Lanes32{} + v;
+}
+
+template <int kN>
+CW_INLINE typename Pixels<kN>::Block Splat(uint32_t v) {
+  return reinterpret_cast<typename Pixels<kN>::Block>(Splat32<kN>(v));
 }
 
 // A pixel's R and B (even) or G and A (odd) as a lane pattern for ScaleBlock.
-Lanes16 EvenOf(uint32_t c) {
-  const auto r = static_cast<uint16_t>(c & 255), b = static_cast<uint16_t>((c >> 16) & 255);
-  return Lanes16{r, b, r, b, r, b, r, b};
+template <int kN>
+CW_INLINE typename Pixels<kN>::Lanes16 EvenOf(uint32_t c) {
+  return reinterpret_cast<typename Pixels<kN>::Lanes16>(Splat32<kN>(c & 0x00FF00FFu));
 }
 
-Lanes16 OddOf(uint32_t c) {
-  const auto g = static_cast<uint16_t>((c >> 8) & 255), a = static_cast<uint16_t>(c >> 24);
-  return Lanes16{g, a, g, a, g, a, g, a};
+template <int kN>
+CW_INLINE typename Pixels<kN>::Lanes16 OddOf(uint32_t c) {
+  return reinterpret_cast<typename Pixels<kN>::Lanes16>(Splat32<kN>((c >> 8) & 0x00FF00FFu));
 }
 
-Block Splat(uint32_t v) {
-  const Lanes32 w{v, v, v, v};
-  return reinterpret_cast<Block>(w);
+template <int kN>
+CW_INLINE void BlendConstantOf(uint8_t* dst, int n, uint32_t src) {
+  using P = Pixels<kN>;
+  const size_t bytes = static_cast<size_t>(n) * 4;
+  size_t i = 0;
+  const typename P::Block s = Splat<kN>(src);
+  const typename P::Lanes16 k = typename P::Lanes16{} + static_cast<uint16_t>(255 - (src >> 24));
+  for (; i + 4 * kN <= bytes; i += 4 * kN)
+    StoreBlock(dst + i, ScaleBlock(LoadBlock<typename P::Block>(dst + i), k, k) + s);
+  for (; i < bytes; i += 4) Store(dst + i, Over(Load(dst + i), src));
 }
+
+template <int kN>
+CW_INLINE void BlendSpanOf(uint8_t* dst, const uint32_t* src, int n) {
+  using P = Pixels<kN>;
+  const size_t bytes = static_cast<size_t>(n) * 4;
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
+  size_t i = 0;
+  for (; i + 4 * kN <= bytes; i += 4 * kN) {
+    const auto b = LoadBlock<typename P::Block>(s + i);
+    const typename P::Lanes16 k = KeepOf<kN>(b);
+    StoreBlock(dst + i, ScaleBlock(LoadBlock<typename P::Block>(dst + i), k, k) + b);
+  }
+  for (; i < bytes; i += 4) Store(dst + i, Over(Load(dst + i), Load(s + i)));
+}
+
+template <int kN>
+CW_INLINE void MixRowsOf(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t f) {
+  using P = Pixels<kN>;
+  const typename P::Lanes16 fa = typename P::Lanes16{} + static_cast<uint16_t>(256 - f);
+  const typename P::Lanes16 fb = typename P::Lanes16{} + static_cast<uint16_t>(f);
+  int i = 0;
+  for (; i + kN <= n; i += kN) {
+    const auto x = reinterpret_cast<typename P::Lanes16>(LoadBlock<typename P::Block>(a + i));
+    const auto y = reinterpret_cast<typename P::Lanes16>(LoadBlock<typename P::Block>(b + i));
+    const typename P::Lanes16 even = ((x & 255) * fa + (y & 255) * fb) >> 8;
+    const typename P::Lanes16 odd = ((x >> 8) * fa + (y >> 8) * fb) >> 8;
+    StoreBlock(out + i, reinterpret_cast<typename P::Block>(even | (odd << 8)));
+  }
+  for (; i < n; ++i) out[i] = Mix(a[i], b[i], f);
+}
+
+template <int kN>
+CW_INLINE void ModulateRowOf(uint32_t* out, const uint32_t* in, int n, uint32_t c) {
+  using P = Pixels<kN>;
+  const typename P::Lanes16 even = EvenOf<kN>(c), odd = OddOf<kN>(c);
+  int i = 0;
+  for (; i + kN <= n; i += kN)
+    StoreBlock(out + i, ScaleBlock(LoadBlock<typename P::Block>(in + i), even, odd));
+  for (; i < n; ++i) out[i] = Modulate(in[i], c);
+}
+
+template <int kN>
+CW_INLINE void BlendCoverageOf(uint8_t* dst, const uint8_t* coverage, int n, uint32_t colour) {
+  using P = Pixels<kN>;
+  const typename P::Block c = Splat<kN>(colour);
+  const bool opaque = (colour >> 24) == 255;
+  const typename P::Bytes none{}, full = none + static_cast<uint8_t>(255);
+  int i = 0;
+  for (; i + kN <= n; i += kN) {
+    typename P::Bytes cov;
+    std::memcpy(&cov, coverage + i, kN);
+    if (std::memcmp(&cov, &none, kN) == 0) continue;  // the gaps between and around glyphs
+    uint8_t* d = dst + 4 * i;
+    if (opaque && std::memcmp(&cov, &full, kN) == 0) {
+      StoreBlock(d, c);
+      continue;
+    }
+    // Each pixel's coverage in both of its lanes.
+    const auto f32 = __builtin_convertvector(cov, typename P::Lanes32);
+    const auto f = reinterpret_cast<typename P::Lanes16>(f32 | (f32 << 16));
+    const typename P::Block src = ScaleBlock(c, f, f);
+    const typename P::Lanes16 k = KeepOf<kN>(src);
+    StoreBlock(d, ScaleBlock(LoadBlock<typename P::Block>(d), k, k) + src);
+  }
+  for (; i < n; ++i)
+    if (coverage[i] != 0) Store(dst + 4 * i, Over(Load(dst + 4 * i), Scale(colour, coverage[i])));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define CW_RASTER_AVX2 1
+// The same rows eight pixels at a time, for processors with AVX2.
+[[gnu::target("avx2")]] void BlendConstantAvx2(uint8_t* dst, int n, uint32_t src) {
+  BlendConstantOf<8>(dst, n, src);
+}
+[[gnu::target("avx2")]] void BlendSpanAvx2(uint8_t* dst, const uint32_t* src, int n) {
+  BlendSpanOf<8>(dst, src, n);
+}
+[[gnu::target("avx2")]] void MixRowsAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b, int n,
+                                         uint32_t f) {
+  MixRowsOf<8>(out, a, b, n, f);
+}
+[[gnu::target("avx2")]] void ModulateRowAvx2(uint32_t* out, const uint32_t* in, int n, uint32_t c) {
+  ModulateRowOf<8>(out, in, n, c);
+}
+[[gnu::target("avx2")]] void BlendCoverageAvx2(uint8_t* dst, const uint8_t* coverage, int n,
+                                               uint32_t colour) {
+  BlendCoverageOf<8>(dst, coverage, n, colour);
+}
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+bool kAvx2 = HasAvx2();
+// Rows shorter than this are not worth the wider vectors.
+constexpr int kWideFrom = 16;
+#endif
 
 // A row of n pixels under one premultiplied colour.
 void BlendConstant(uint8_t* dst, int n, uint32_t src) {
@@ -148,49 +295,42 @@ void BlendConstant(uint8_t* dst, int n, uint32_t src) {
     FillPixels(dst, static_cast<size_t>(n), src);
     return;
   }
-  const size_t bytes = static_cast<size_t>(n) * 4;
-  size_t i = 0;
-  const Block s = Splat(src);
-  const auto keep = static_cast<uint16_t>(255 - alpha);
-  const Lanes16 k{keep, keep, keep, keep, keep, keep, keep, keep};
-  for (; i + 16 <= bytes; i += 16) StoreBlock(dst + i, ScaleBlock(LoadBlock(dst + i), k, k) + s);
-  for (; i < bytes; i += 4) Store(dst + i, Over(Load(dst + i), src));
+#ifdef CW_RASTER_AVX2
+  if (kAvx2 && n >= kWideFrom) return BlendConstantAvx2(dst, n, src);
+#endif
+  BlendConstantOf<4>(dst, n, src);
 }
 
 // n premultiplied source pixels over a row.
 void BlendSpan(uint8_t* dst, const uint32_t* src, int n) {
-  const size_t bytes = static_cast<size_t>(n) * 4;
-  const auto* s = reinterpret_cast<const uint8_t*>(src);
-  size_t i = 0;
-  for (; i + 16 <= bytes; i += 16) {
-    const Block b = LoadBlock(s + i);
-    const Lanes16 k = KeepOf(b);
-    StoreBlock(dst + i, ScaleBlock(LoadBlock(dst + i), k, k) + b);
-  }
-  for (; i < bytes; i += 4) Store(dst + i, Over(Load(dst + i), Load(s + i)));
+#ifdef CW_RASTER_AVX2
+  if (kAvx2 && n >= kWideFrom) return BlendSpanAvx2(dst, src, n);
+#endif
+  BlendSpanOf<4>(dst, src, n);
 }
 
 // out = a to b by f / 256 (f 0 to 255), over n pixels.
 void MixRows(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t f) {
-  const auto wb = static_cast<uint16_t>(f), wa = static_cast<uint16_t>(256 - f);
-  const Lanes16 fa{wa, wa, wa, wa, wa, wa, wa, wa}, fb{wb, wb, wb, wb, wb, wb, wb, wb};
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const auto x = reinterpret_cast<Lanes16>(LoadBlock(a + i));
-    const auto y = reinterpret_cast<Lanes16>(LoadBlock(b + i));
-    const Lanes16 even = ((x & 255) * fa + (y & 255) * fb) >> 8;
-    const Lanes16 odd = ((x >> 8) * fa + (y >> 8) * fb) >> 8;
-    StoreBlock(out + i, reinterpret_cast<Block>(even | (odd << 8)));
-  }
-  for (; i < n; ++i) out[i] = Mix(a[i], b[i], f);
+#ifdef CW_RASTER_AVX2
+  if (kAvx2 && n >= kWideFrom) return MixRowsAvx2(out, a, b, n, f);
+#endif
+  MixRowsOf<4>(out, a, b, n, f);
 }
 
 // out = in times the premultiplied colour c, channel by channel, over n pixels.
 void ModulateRow(uint32_t* out, const uint32_t* in, int n, uint32_t c) {
-  const Lanes16 even = EvenOf(c), odd = OddOf(c);
-  int i = 0;
-  for (; i + 4 <= n; i += 4) StoreBlock(out + i, ScaleBlock(LoadBlock(in + i), even, odd));
-  for (; i < n; ++i) out[i] = Modulate(in[i], c);
+#ifdef CW_RASTER_AVX2
+  if (kAvx2 && n >= kWideFrom) return ModulateRowAvx2(out, in, n, c);
+#endif
+  ModulateRowOf<4>(out, in, n, c);
+}
+
+// n pixels of a row under `colour` (premultiplied) by their coverage (0 to 255).
+void BlendCoverage(uint8_t* dst, const uint8_t* coverage, int n, uint32_t colour) {
+#ifdef CW_RASTER_AVX2
+  if (kAvx2 && n >= kWideFrom) return BlendCoverageAvx2(dst, coverage, n, colour);
+#endif
+  BlendCoverageOf<4>(dst, coverage, n, colour);
 }
 
 // ---- The atlas, premultiplied, so that filtering never brings in the colour of clear texels.
@@ -282,6 +422,59 @@ void SampleRow(uint32_t* out, int n, const Texels& t, const TexelBounds& b, int3
   for (; i < n; ++i, u += du, v += dv) out[i] = Sample(t, b, u, v);
 }
 
+// Sample for texels that change along one axis only (Primitive::along): the other axis's taps
+// are equal, so the four weighted taps come to two, with the same result to the bit.
+CW_INLINE uint32_t SampleAlong(const Texels& t, const TexelBounds& b, int along, int at, int32_t u,
+                               int32_t v) {
+  const auto stride = static_cast<size_t>(t.width);
+  if (along == 1) {
+    v = std::clamp(v, b.minV, b.maxV);
+    const uint32_t* q =
+        t.pixels.data() + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(at);
+    return Mix(q[0], q[stride], static_cast<uint32_t>((v >> 8) & 255));
+  }
+  u = std::clamp(u, b.minU, b.maxU);
+  const uint32_t* q =
+      t.pixels.data() + static_cast<size_t>(at) * stride + static_cast<size_t>(u >> 16);
+  return Mix(q[0], q[1], static_cast<uint32_t>((u >> 8) & 255));
+}
+
+// SampleRow for texels that change along one axis only, four pixels at a time.
+void SampleRowAlong(uint32_t* out, int n, const Texels& t, const TexelBounds& b, int along, int at,
+                    int32_t u, int32_t v, int32_t du, int32_t dv) {
+  const uint32_t* texels = t.pixels.data();
+  const auto stride = static_cast<size_t>(t.width);
+  // Along v the taps are a column apart by a row, along u next to each other.
+  const size_t next = along == 1 ? stride : 1;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes32 t0, t1, w;
+    for (int k = 0; k < 4; ++k, u += du, v += dv) {
+      size_t at0;
+      uint32_t f;
+      if (along == 1) {
+        const int32_t cv = std::clamp(v, b.minV, b.maxV);
+        at0 = static_cast<size_t>(cv >> 16) * stride + static_cast<size_t>(at);
+        f = static_cast<uint32_t>((cv >> 8) & 255);
+      } else {
+        const int32_t cu = std::clamp(u, b.minU, b.maxU);
+        at0 = static_cast<size_t>(at) * stride + static_cast<size_t>(cu >> 16);
+        f = static_cast<uint32_t>((cu >> 8) & 255);
+      }
+      t0[k] = texels[at0];
+      t1[k] = texels[at0 + next];
+      w[k] = f;
+    }
+    const auto wb = reinterpret_cast<Lanes16>(w | (w << 16));
+    const Lanes16 wa = 256 - wb;
+    const auto x = reinterpret_cast<Lanes16>(t0), y = reinterpret_cast<Lanes16>(t1);
+    const Lanes16 even = ((x & 255) * wa + (y & 255) * wb) >> 8;
+    const Lanes16 odd = ((x >> 8) * wa + (y >> 8) * wb) >> 8;
+    StoreBlock(out + i, reinterpret_cast<Block>(even | (odd << 8)));
+  }
+  for (; i < n; ++i, u += du, v += dv) out[i] = SampleAlong(t, b, along, at, u, v);
+}
+
 // ---- Integer helpers.
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
@@ -344,6 +537,10 @@ struct Primitive {
   bool anyAlpha = false;  // some vertex colour has alpha above 0
   Shade shade = Shade::Sampled;
   uint32_t flatTexel = 0;
+  // Sampled texels that change along one atlas axis only (the edges of a nine-slice): 1, along
+  // v, the texels of column alongAt; 2, along u, those of row alongAt; 0 otherwise.
+  uint8_t along = 0;
+  int alongAt = 0;
   int c0 = 0, c1 = 0, r0 = 0,
       r1 = 0;         // pixels that may be covered: columns c0..c1-1, rows r0..r1-1
   bool rect = false;  // all of that box is covered
@@ -558,6 +755,7 @@ bool SetupRect(const uint32_t* i, const std::vector<DrawVertex>& verts, int widt
 // Picks how to shade `p` from what its texels look like: texels are looked at only when they
 // are few next to the pixels, so that looking never costs more than sampling would.
 void Classify(Primitive& p, const Texels& t) {
+  p.along = 0;
   if (!p.anyAlpha) {
     p.shade = Shade::Skip;
     return;
@@ -599,6 +797,13 @@ void Classify(Primitive& p, const Texels& t) {
     p.shade = Shade::Flat;
     p.flatTexel = firstRow[x0];
   } else {
+    if (alongU) {
+      p.along = 1;
+      p.alongAt = x0;
+    } else if (alongV) {
+      p.along = 2;
+      p.alongAt = y0;
+    }
     bool sameAlongX = (p.tu.dx == 0 || alongU) && (p.tv.dx == 0 || alongV);
     bool sameAlongY = (p.tu.dy == 0 || alongU) && (p.tv.dy == 0 || alongV);
     if (sameAlongX && !p.colourVariesX)
@@ -609,22 +814,27 @@ void Classify(Primitive& p, const Texels& t) {
   if (p.shade == Shade::Sampled) separable();
 }
 
-// Source pixels of a span of n pixels starting at the pixel centre (x, y): sampled or one
-// texel, under a colour that is constant or varies along the row.
+// Source pixels of a span of n pixels starting `skip` pixels after the pixel centre (x, y):
+// sampled or one texel, under a colour that is constant or varies along the row. The values
+// are stepped from (x, y) whatever the skip, so that a span cut short gives the same pixels.
 template <bool kSample, bool kColourVaries>
-void ShadeSpan(uint32_t* out, int n, const Primitive& p, const Texels& t, double x, double y) {
+void ShadeSpan(uint32_t* out, int n, const Primitive& p, const Texels& t, double x, double y,
+               int skip = 0) {
+  auto stepped = [skip](int32_t from, int32_t by) {
+    return static_cast<int32_t>(from + static_cast<int64_t>(skip) * by);
+  };
   int32_t u = 0, v = 0, du = 0, dv = 0;
   if constexpr (kSample) {
-    u = ToFixed(p.tu.At(x, y));
-    v = ToFixed(p.tv.At(x, y));
     du = ToFixed(p.tu.dx);
     dv = ToFixed(p.tv.dx);
+    u = stepped(ToFixed(p.tu.At(x, y)), du);
+    v = stepped(ToFixed(p.tv.At(x, y)), dv);
   }
   if constexpr (kColourVaries) {
     int32_t c[4], dc[4];
     for (int k = 0; k < 4; ++k) {
-      c[k] = ToFixed(p.channel[k].At(x, y));
       dc[k] = ToFixed(p.channel[k].dx);
+      c[k] = stepped(ToFixed(p.channel[k].At(x, y)), dc[k]);
     }
     for (int i = 0; i < n; ++i) {
       uint32_t straight = 0;
@@ -634,42 +844,75 @@ void ShadeSpan(uint32_t* out, int n, const Primitive& p, const Texels& t, double
       }
       uint32_t texel = p.flatTexel;
       if constexpr (kSample) {
-        texel = Sample(t, p.bounds, u, v);
+        texel = p.along ? SampleAlong(t, p.bounds, p.along, p.alongAt, u, v)
+                        : Sample(t, p.bounds, u, v);
         u += du;
         v += dv;
       }
       out[i] = Modulate(texel, Premultiply(straight));
     }
   } else {
-    SampleRow(out, n, t, p.bounds, u, v, du, dv);
+    if (p.along)
+      SampleRowAlong(out, n, t, p.bounds, p.along, p.alongAt, u, v, du, dv);
+    else
+      SampleRow(out, n, t, p.bounds, u, v, du, dv);
     const uint32_t colour = Premultiply(p.ColourAt(x, y));
     if (colour != 0xFFFFFFFFu) ModulateRow(out, out, n, colour);
   }
 }
 
+// Where drawing may reach: everywhere, or, when only the changes of a picture are drawn, the
+// runs of columns that changed in each band of rows.
+struct Run {
+  int x0, x1;
+};
+
+struct Clip {
+  int bandHeight = 0;  // 0: no clip
+  const std::vector<Run>* bands = nullptr;
+
+  bool RowEmpty(int j) const { return bandHeight != 0 && bands[j / bandHeight].empty(); }
+  // Calls fn(x0, x1) for each part of columns lo..hi-1 of row j that may be drawn.
+  template <typename Fn>
+  void Each(int j, int lo, int hi, Fn&& fn) const {
+    if (bandHeight == 0) {
+      fn(lo, hi);
+      return;
+    }
+    for (const Run& r : bands[j / bandHeight]) {
+      const int a = std::max(lo, r.x0), b = std::min(hi, r.x1);
+      if (a < b) fn(a, b);
+    }
+  }
+};
+
 // The picture drawn into, and room for the rows a primitive is shaded in.
 struct Target {
   uint8_t* pixels;
   int width;
-  size_t pitch;       // bytes from one row to the next
   uint32_t* span;     // `width` source pixels
   uint32_t* lines;    // two rows of `width` pixels of the atlas, filtered along x
   uint32_t* offsets;  // `width` atlas offsets of the taps along x
   uint8_t* weights;   // and their weights
+  Clip clip;
 
   uint8_t* Row(int j, int x) const {
-    return pixels + static_cast<size_t>(j) * pitch + static_cast<size_t>(x) * 4;
+    return pixels +
+           (static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
   }
 };
 
+// Calls fn(j, lo, hi, x0, x1) for the covered columns lo..hi-1 of each row j of `p`, with
+// x0..x1-1 the part of them to draw (all of them unless the target is clipped).
 template <typename Fn>
 void ForEachSpan(const Primitive& p, const Target& target, Fn&& fn) {
   for (int j = p.r0; j < p.r1; ++j) {
+    if (target.clip.RowEmpty(j)) continue;
     int lo, hi;
     p.Span(j, lo, hi);
     // Rows a few below are fetched ahead: a narrow primitive meets a new cache line every row.
     if (j + kPrefetchRows < p.r1) __builtin_prefetch(target.Row(j + kPrefetchRows, p.c0), 1);
-    if (lo < hi) fn(j, lo, hi);
+    if (lo < hi) target.clip.Each(j, lo, hi, [&](int x0, int x1) { fn(j, lo, hi, x0, x1); });
   }
 }
 
@@ -696,19 +939,23 @@ void DrawSeparable(const Primitive& p, const Texels& t, const Target& target) {
     target.weights[i] = static_cast<uint8_t>((h >> 8) & 255);
   }
   uint32_t* lines[2] = {target.lines, target.lines + target.width};
-  int held[2] = {-1, -1};  // the atlas row in each line
-  // The line of atlas row k, made if missing in the slot not holding row `keep`.
-  auto line = [&](int k, int keep) -> const uint32_t* {
+  int held[2] = {-1, -1};  // the atlas row in each line, over columns from..to-1
+  int heldFrom[2] = {0, 0}, heldTo[2] = {0, 0};
+  // Columns from..to-1 of the line of atlas row k, made if missing in the slot not holding row
+  // `keep`. Each column on its own, so any part of a line is as a whole line would have it.
+  auto line = [&](int k, int keep, int from, int to) -> const uint32_t* {
     for (int s = 0; s < 2; ++s)
-      if (held[s] == k) return lines[s];
+      if (held[s] == k && heldFrom[s] <= from && to <= heldTo[s]) return lines[s];
     const int s = held[0] == keep ? 1 : 0;
     held[s] = k;
+    heldFrom[s] = from;
+    heldTo[s] = to;
     const uint32_t* row = t.pixels.data() + static_cast<size_t>(k) * downStride;
     uint32_t* out = lines[s];
     const uint32_t* offsets = target.offsets;
     const uint8_t* weights = target.weights;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {  // four pixels: the taps gathered one by one, mixed together
+    int i = from;
+    for (; i + 4 <= to; i += 4) {  // four pixels: the taps gathered one by one, mixed together
       const uint32_t* q0 = row + offsets[i];
       const uint32_t* q1 = row + offsets[i + 1];
       const uint32_t* q2 = row + offsets[i + 2];
@@ -723,7 +970,7 @@ void DrawSeparable(const Primitive& p, const Texels& t, const Target& target) {
       const Lanes16 odd = ((x >> 8) * wa + (y >> 8) * wb) >> 8;
       StoreBlock(out + i, reinterpret_cast<Block>(even | (odd << 8)));
     }
-    for (; i < n; ++i) {
+    for (; i < to; ++i) {
       const uint32_t* q = row + offsets[i];
       out[i] = Mix(q[0], q[acrossStride], weights[i]);
     }
@@ -732,21 +979,32 @@ void DrawSeparable(const Primitive& p, const Texels& t, const Target& target) {
 
   uint32_t colour = Premultiply(p.ColourAt(p.c0 + 0.5, p.r0 + 0.5));
   for (int j = p.r0; j < p.r1; ++j) {
+    if (target.clip.RowEmpty(j)) continue;
+    // The columns of the row to draw, a..b-1 from c0 (per column, so any part will do).
+    int from = n, to = 0;
+    target.clip.Each(j, p.c0, p.c1, [&](int x0, int x1) {
+      from = std::min(from, x0 - p.c0);
+      to = std::max(to, x1 - p.c0);
+    });
+    if (from >= to) continue;
     const double y = j + 0.5;
     const int32_t d = std::clamp(ToFixed(down.At(p.c0 + 0.5, y)), downMin, downMax);
     const int k = d >> 16;
     const auto f = static_cast<uint32_t>((d >> 8) & 255);
-    const uint32_t* src = line(k, k + 1);
+    const uint32_t* src = line(k, k + 1, from, to) + from;
+    uint32_t* span = target.span + from;
     if (f != 0) {
-      MixRows(target.span, src, line(k + 1, k), n, f);
-      src = target.span;
+      MixRows(span, src, line(k + 1, k, from, to) + from, to - from, f);
+      src = span;
     }
     if (p.colourVariesY) colour = Premultiply(p.ColourAt(p.c0 + 0.5, y));
     if (colour != 0xFFFFFFFFu) {
-      ModulateRow(target.span, src, n, colour);
-      src = target.span;
+      ModulateRow(span, src, to - from, colour);
+      src = span;
     }
-    BlendSpan(target.Row(j, p.c0), src, n);
+    target.clip.Each(j, p.c0 + from, p.c0 + to, [&](int x0, int x1) {
+      BlendSpan(target.Row(j, x0), src + (x0 - p.c0 - from), x1 - x0);
+    });
   }
 }
 
@@ -757,25 +1015,26 @@ void DrawPrimitive(const Primitive& p, const Texels& t, const Target& target) {
     case Shade::Flat:
       if (!p.colourVariesX && !p.colourVariesY) {
         const uint32_t src = Modulate(p.flatTexel, Premultiply(p.ColourAt(p.c0 + 0.5, p.r0 + 0.5)));
-        ForEachSpan(p, target,
-                    [&](int j, int lo, int hi) { BlendConstant(target.Row(j, lo), hi - lo, src); });
+        ForEachSpan(p, target, [&](int j, int, int, int x0, int x1) {
+          BlendConstant(target.Row(j, x0), x1 - x0, src);
+        });
       } else if (!p.colourVariesX) {
-        ForEachSpan(p, target, [&](int j, int lo, int hi) {
-          BlendConstant(target.Row(j, lo), hi - lo,
+        ForEachSpan(p, target, [&](int j, int lo, int, int x0, int x1) {
+          BlendConstant(target.Row(j, x0), x1 - x0,
                         Modulate(p.flatTexel, Premultiply(p.ColourAt(lo + 0.5, j + 0.5))));
         });
       } else {
-        ForEachSpan(p, target, [&](int j, int lo, int hi) {
-          ShadeSpan<false, true>(target.span, hi - lo, p, t, lo + 0.5, j + 0.5);
-          BlendSpan(target.Row(j, lo), target.span, hi - lo);
+        ForEachSpan(p, target, [&](int j, int lo, int, int x0, int x1) {
+          ShadeSpan<false, true>(target.span, x1 - x0, p, t, lo + 0.5, j + 0.5, x0 - lo);
+          BlendSpan(target.Row(j, x0), target.span, x1 - x0);
         });
       }
       break;
     case Shade::RowConstant:
-      ForEachSpan(p, target, [&](int j, int lo, int hi) {
+      ForEachSpan(p, target, [&](int j, int lo, int, int x0, int x1) {
         const double x = lo + 0.5, y = j + 0.5;
         const uint32_t texel = Sample(t, p.bounds, ToFixed(p.tu.At(x, y)), ToFixed(p.tv.At(x, y)));
-        BlendConstant(target.Row(j, lo), hi - lo, Modulate(texel, Premultiply(p.ColourAt(x, y))));
+        BlendConstant(target.Row(j, x0), x1 - x0, Modulate(texel, Premultiply(p.ColourAt(x, y))));
       });
       break;
     case Shade::ColumnReuse:
@@ -783,20 +1042,20 @@ void DrawPrimitive(const Primitive& p, const Texels& t, const Target& target) {
         ShadeSpan<true, true>(target.span, p.c1 - p.c0, p, t, p.c0 + 0.5, p.r0 + 0.5);
       else
         ShadeSpan<true, false>(target.span, p.c1 - p.c0, p, t, p.c0 + 0.5, p.r0 + 0.5);
-      ForEachSpan(p, target, [&](int j, int lo, int hi) {
-        BlendSpan(target.Row(j, lo), target.span + (lo - p.c0), hi - lo);
+      ForEachSpan(p, target, [&](int j, int, int, int x0, int x1) {
+        BlendSpan(target.Row(j, x0), target.span + (x0 - p.c0), x1 - x0);
       });
       break;
     case Shade::Separable:
       DrawSeparable(p, t, target);
       break;
     case Shade::Sampled:
-      ForEachSpan(p, target, [&](int j, int lo, int hi) {
+      ForEachSpan(p, target, [&](int j, int lo, int, int x0, int x1) {
         if (p.colourVariesX)
-          ShadeSpan<true, true>(target.span, hi - lo, p, t, lo + 0.5, j + 0.5);
+          ShadeSpan<true, true>(target.span, x1 - x0, p, t, lo + 0.5, j + 0.5, x0 - lo);
         else
-          ShadeSpan<true, false>(target.span, hi - lo, p, t, lo + 0.5, j + 0.5);
-        BlendSpan(target.Row(j, lo), target.span, hi - lo);
+          ShadeSpan<true, false>(target.span, x1 - x0, p, t, lo + 0.5, j + 0.5, x0 - lo);
+        BlendSpan(target.Row(j, x0), target.span, x1 - x0);
       });
       break;
   }
@@ -809,35 +1068,6 @@ void DrawPrimitive(const Primitive& p, const Texels& t, const Target& target) {
 struct TextPlacement {
   double tx, ty, cs, sn, sx, sy;  // sy is negative when mirrored
 };
-
-// n pixels of a row under `colour` (premultiplied) by their coverage (0 to 255).
-void BlendCoverage(uint8_t* dst, const uint8_t* coverage, int n, uint32_t colour) {
-  const Block c = Splat(colour);
-  const Block zero{};
-  const bool opaque = (colour >> 24) == 255;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint32_t four;
-    std::memcpy(&four, coverage + i, 4);
-    if (four == 0) continue;  // the gaps between and around glyphs
-    uint8_t* d = dst + 4 * i;
-    if (four == 0xFFFFFFFFu && opaque) {
-      StoreBlock(d, c);
-      continue;
-    }
-    Block b{};
-    std::memcpy(&b, &four, 4);
-    // Each pixel's coverage in both of its lanes.
-    const auto f32 = reinterpret_cast<Lanes32>(__builtin_shufflevector(
-        b, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16, 16));
-    const auto f = reinterpret_cast<Lanes16>(f32 | (f32 << 16));
-    const Block src = ScaleBlock(c, f, f);
-    const Lanes16 k = KeepOf(src);
-    StoreBlock(d, ScaleBlock(LoadBlock(d), k, k) + src);
-  }
-  for (; i < n; ++i)
-    if (coverage[i] != 0) Store(dst + 4 * i, Over(Load(dst + 4 * i), Scale(colour, coverage[i])));
-}
 
 // The columns k from 0 to n at which s + k d stays within 0 to top: [lo, hi), narrowed.
 void KeepWithin(int64_t s, int64_t d, int64_t top, int64_t& lo, int64_t& hi) {
@@ -852,6 +1082,29 @@ void KeepWithin(int64_t s, int64_t d, int64_t top, int64_t& lo, int64_t& hi) {
   }
 }
 
+// The columns c0..c1-1 and rows r0..r1-1 of a width x height picture that `bitmap` placed by
+// `pl` reaches; false when it reaches none.
+bool PlacedBox(const TextBitmap& bitmap, const TextPlacement& pl, int width, int height, int& c0,
+               int& c1, int& r0, int& r1) {
+  const int w = bitmap.width, h = bitmap.height;
+  const double ax = bitmap.anchorX, ay = bitmap.anchorY;
+  double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
+  for (int corner = 0; corner < 4; ++corner) {
+    double qx = pl.sx * ((corner & 1 ? w : 0) - ax), qy = pl.sy * ((corner & 2 ? h : 0) - ay);
+    double sx = pl.tx + pl.cs * qx - pl.sn * qy, sy = pl.ty + pl.sn * qx + pl.cs * qy;
+    minX = std::min(minX, sx);
+    maxX = std::max(maxX, sx);
+    minY = std::min(minY, sy);
+    maxY = std::max(maxY, sy);
+  }
+  if (!(maxX > 0 && minX < width && maxY > 0 && minY < height)) return false;  // also NaN
+  c0 = static_cast<int>(std::max(0.0, std::floor(minX)));
+  c1 = static_cast<int>(std::min<double>(width, std::ceil(maxX)));
+  r0 = static_cast<int>(std::max(0.0, std::floor(minY)));
+  r1 = static_cast<int>(std::min<double>(height, std::ceil(maxY)));
+  return true;
+}
+
 // Draws `bitmap` tinted by `colour` (premultiplied): each pixel whose centre falls inside the
 // placed bitmap gets the bilinear coverage there. Upright text (the usual case) is filtered in
 // two passes, down then across, with the taps across worked out once.
@@ -863,21 +1116,8 @@ void Composite(const TextBitmap& bitmap, const TextPlacement& pl, uint32_t colou
   if ((colour >> 24) == 0 || !std::isfinite(bitmap.anchorX) || !std::isfinite(bitmap.anchorY))
     return;
   const double ax = bitmap.anchorX, ay = bitmap.anchorY;
-  // The screen box of the placed bitmap.
-  double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
-  for (int corner = 0; corner < 4; ++corner) {
-    double qx = pl.sx * ((corner & 1 ? w : 0) - ax), qy = pl.sy * ((corner & 2 ? h : 0) - ay);
-    double sx = pl.tx + pl.cs * qx - pl.sn * qy, sy = pl.ty + pl.sn * qx + pl.cs * qy;
-    minX = std::min(minX, sx);
-    maxX = std::max(maxX, sx);
-    minY = std::min(minY, sy);
-    maxY = std::max(maxY, sy);
-  }
-  if (!(maxX > 0 && minX < width && maxY > 0 && minY < height)) return;  // also NaN
-  const int c0 = static_cast<int>(std::max(0.0, std::floor(minX)));
-  const int c1 = static_cast<int>(std::min<double>(width, std::ceil(maxX)));
-  const int r0 = static_cast<int>(std::max(0.0, std::floor(minY)));
-  const int r1 = static_cast<int>(std::min<double>(height, std::ceil(maxY)));
+  int c0, c1, r0, r1;
+  if (!PlacedBox(bitmap, pl, width, height, c0, c1, r0, r1)) return;
   const int n = c1 - c0;
 
   // Sample coordinates (bitmap pixels, whole numbers on pixel centres) of a screen point.
@@ -909,6 +1149,7 @@ void Composite(const TextBitmap& bitmap, const TextPlacement& pl, uint32_t colou
     if (mixed.size() < static_cast<size_t>(w)) mixed.resize(static_cast<size_t>(w));
     uint8_t* down = mixed.data();
     for (int j = r0; j < r1; ++j) {
+      if (target.clip.RowEmpty(j)) continue;
       const int64_t v = ToFixed64(ay - 0.5 + dvdy * (j + 0.5 - pl.ty));
       if (v < 0 || v > maxV) continue;
       const uint8_t* upper = cov + (v >> 16) * w;
@@ -929,13 +1170,16 @@ void Composite(const TextBitmap& bitmap, const TextPlacement& pl, uint32_t colou
           row[k] = static_cast<uint8_t>((m[0] * (256 - f) + m[1] * f + 128) >> 8);
         }
       }
-      BlendCoverage(target.Row(j, c0 + static_cast<int>(lo)), row + lo, static_cast<int>(hi - lo),
-                    colour);
+      target.clip.Each(j, c0 + static_cast<int>(lo), c0 + static_cast<int>(hi),
+                       [&](int x0, int x1) {
+                         BlendCoverage(target.Row(j, x0), row + (x0 - c0), x1 - x0, colour);
+                       });
     }
     return;
   }
 
   for (int j = r0; j < r1; ++j) {
+    if (target.clip.RowEmpty(j)) continue;
     const double x = c0 + 0.5 - pl.tx, y = j + 0.5 - pl.ty;
     const int64_t u = ToFixed64(ax - 0.5 + dudx * x + dudy * y);
     const int64_t v = ToFixed64(ay - 0.5 + dvdx * x + dvdy * y);
@@ -953,8 +1197,10 @@ void Composite(const TextBitmap& bitmap, const TextPlacement& pl, uint32_t colou
       row[k] = static_cast<uint8_t>((upper * (256 - fy) + lower * fy + 32768) >> 16);
     }
     if (lo < hi)
-      BlendCoverage(target.Row(j, c0 + static_cast<int>(lo)), row + lo, static_cast<int>(hi - lo),
-                    colour);
+      target.clip.Each(j, c0 + static_cast<int>(lo), c0 + static_cast<int>(hi),
+                       [&](int x0, int x1) {
+                         BlendCoverage(target.Row(j, x0), row + (x0 - c0), x1 - x0, colour);
+                       });
   }
 }
 
@@ -966,59 +1212,409 @@ struct Rasterizer::Frame {
   Target target;
 };
 
+namespace {
+
+// Whether the list opens with an opaque quad over the whole screen: then the clear never shows.
+bool OpensOpaque(const DrawList& list, const Texels& texels) {
+  if (list.commands.empty() || list.commands[0].kind != DrawCommand::Kind::Triangles ||
+      list.commands[0].count < 6 ||
+      static_cast<size_t>(list.commands[0].first) + 6 > list.indices.size())
+    return false;
+  const uint32_t* i = list.indices.data() + list.commands[0].first;
+  if (!std::all_of(i, i + 6, [&](uint32_t k) { return k < list.vertices.size(); })) return false;
+  Primitive p;
+  if (!SetupRect(i, list.vertices, list.width, list.height, texels, p)) return false;
+  Classify(p, texels);
+  bool opaque =
+      std::all_of(i, i + 6, [&](uint32_t k) { return list.vertices[k].color >> 24 == 255; });
+  return opaque && p.shade == Shade::Flat && p.flatTexel >> 24 == 255 && p.c0 == 0 && p.r0 == 0 &&
+         p.c1 == list.width && p.r1 == list.height;
+}
+
+// A text run's placement and bitmaps as DrawTextRun finds them; false when nothing shows.
+struct PlacedText {
+  TextPlacement placement{};
+  const TextBitmap* fill = nullptr;
+  const TextBitmap* ring = nullptr;  // the outline, drawn first, when there is one
+};
+
+bool PlaceText(const DrawText& t, TextSource& source, PlacedText& out) {
+  out = {};
+  if (t.text.empty()) return false;
+  const Affine2& m = t.transform;
+  // As SdlDrawer: the bitmap is made at a whole size and the rest of the size goes into the
+  // scale; the transform is read as a turn and a scale per axis.
+  const float extra = t.pixelSize / static_cast<float>(TextRasterSize(t));
+  const float sx = std::hypot(m.a, m.b) * extra, sy = std::hypot(m.c, m.d) * extra;
+  if (!(sx > 1e-4f && sy > 1e-4f) || !std::isfinite(sx) || !std::isfinite(sy)) return false;
+  const double angle = std::atan2(static_cast<double>(m.b), static_cast<double>(m.a));
+  const bool mirrored = m.a * m.d - m.b * m.c < 0;
+  out.placement = TextPlacement{
+      m.tx, m.ty, std::cos(angle), std::sin(angle), sx, mirrored ? -static_cast<double>(sy) : sy};
+  if (!std::isfinite(out.placement.tx) || !std::isfinite(out.placement.ty)) return false;
+  out.fill = source.Get(t, false);
+  if (!out.fill) return false;
+  if (TextOutlinePixels(t) > 0 && t.outline.a > 0) out.ring = source.Get(t, true);
+  return true;
+}
+
+void DrawPlacedText(const Target& target, int height, const DrawText& t, const PlacedText& pt,
+                    std::vector<uint8_t>& mixed) {
+  if (!pt.fill) return;
+  if (pt.ring)
+    Composite(*pt.ring, pt.placement, Premultiply(PackStraight(t.outline)), target, height, mixed);
+  Composite(*pt.fill, pt.placement, Premultiply(PackStraight(t.color)), target, height, mixed);
+}
+
+// ---- What changed between two lists.
+
+constexpr int kTile = 32;  // pixels; the picture is redrawn in squares of this side
+
+uint64_t Mix64(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h * 0xff51afd7ed558ccdULL;
+}
+
+uint64_t HashBytes(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    h = Mix64(h, v);
+  }
+  uint64_t rest = 0;
+  std::memcpy(&rest, p, n);
+  return Mix64(h, rest ^ n);
+}
+
+// The fields of a text that its picture depends on, as floats (the string aside), so that two
+// can be told apart byte by byte.
+struct TextKey {
+  float f[18];
+};
+
+TextKey KeyOf(const DrawText& t) {
+  const Affine2& m = t.transform;
+  return TextKey{{t.pixelSize, t.outlineWidth, t.color.r, t.color.g, t.color.b, t.color.a,
+                  t.outline.r, t.outline.g, t.outline.b, t.outline.a, m.a, m.b, m.c, m.d, m.tx,
+                  m.ty, t.bold ? 1.0f : 0.0f, static_cast<float>(t.align)}};
+}
+
+}  // namespace
+
+struct Rasterizer::Memory {
+  // A quad (the six indices of DrawList::AddQuad) or a text run of a list, in drawing order.
+  struct Item {
+    uint64_t hash;
+    uint32_t at;  // a quad: its first index; a text: its index in texts
+    bool text;
+    int x0, y0, x1, y1;  // the pixels it may reach, none when x0 >= x1
+  };
+  DrawList list;  // the last list drawn
+  std::vector<Item> items;
+  const uint8_t* pixels = nullptr;  // and where
+  size_t bytes = 0;
+  TextSource* text = nullptr;
+  bool valid = false;
+
+  // Working room of DrawChanges.
+  std::vector<Item> next;
+  std::vector<PlacedText> placed;  // per text of the list being drawn
+  int tilesX = 0, tilesY = 0;
+  std::vector<uint8_t> dirty;  // tiles to draw again
+  std::vector<int32_t> area;   // summed counts of dirty tiles, (tilesX + 1) x (tilesY + 1)
+  std::vector<std::vector<Run>> bands;
+
+  // The items of `l`, with their boxes, and the placement of its texts; false when it is not
+  // made of whole quads that each keep to their own four vertices (then only a whole picture
+  // is sure to come out right).
+  bool Itemise(const DrawList& l, TextSource* source, std::vector<Item>& out) {
+    out.clear();
+    placed.assign(l.texts.size(), PlacedText{});
+    bool whole = true;  // every text is placed all the same, for drawing
+    uint32_t lastBase = 0;
+    for (const DrawCommand& c : l.commands) {
+      if (c.kind == DrawCommand::Kind::Text) {
+        if (!source || c.first >= l.texts.size()) continue;  // not drawn
+        const DrawText& t = l.texts[c.first];
+        Item item{0, c.first, true, 0, 0, 0, 0};
+        TextKey key = KeyOf(t);
+        item.hash = HashBytes(HashBytes(0x7e47, &key, sizeof key), t.text.data(), t.text.size());
+        PlacedText& pt = placed[c.first];
+        if (PlaceText(t, *source, pt)) {
+          item.x0 = l.width;
+          item.y0 = l.height;
+          for (const TextBitmap* b : {pt.fill, pt.ring}) {
+            int c0, c1, r0, r1;
+            if (b && PlacedBox(*b, pt.placement, l.width, l.height, c0, c1, r0, r1)) {
+              item.x0 = std::min(item.x0, c0);
+              item.x1 = std::max(item.x1, c1);
+              item.y0 = std::min(item.y0, r0);
+              item.y1 = std::max(item.y1, r1);
+            }
+          }
+        }
+        out.push_back(item);
+        continue;
+      }
+      if (!whole) continue;
+      if (c.count % 6 != 0 || static_cast<size_t>(c.first) + c.count > l.indices.size()) {
+        whole = false;
+        continue;
+      }
+      bool firstQuad = true;
+      for (uint32_t at = c.first; at < c.first + c.count; at += 6) {
+        const uint32_t* i = l.indices.data() + at;
+        const uint32_t b = i[0];
+        if (i[1] != b + 1 || i[2] != b + 2 || i[3] != b || i[4] != b + 2 || i[5] != b + 3 ||
+            static_cast<size_t>(b) + 3 >= l.vertices.size() ||
+            (!firstQuad && b < lastBase + 4 && lastBase < b + 4)) {
+          // (Quads next to each other must share no vertex, so that none are taken as one.)
+          whole = false;
+          break;
+        }
+        firstQuad = false;
+        lastBase = b;
+        const DrawVertex* v = &l.vertices[b];
+        Item item{HashBytes(0x9a4d, v, 4 * sizeof(DrawVertex)), at, false, 0, 0, 0, 0};
+        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+        for (int k = 0; k < 4; ++k) {
+          // Vertices that Snap refuses take no part in any triangle drawn.
+          if (!(std::fabs(v[k].x) < kMaxCoord) || !(std::fabs(v[k].y) < kMaxCoord)) continue;
+          minX = std::min(minX, v[k].x);
+          maxX = std::max(maxX, v[k].x);
+          minY = std::min(minY, v[k].y);
+          maxY = std::max(maxY, v[k].y);
+        }
+        if (minX <= maxX) {
+          item.x0 = std::clamp(static_cast<int>(std::floor(minX)) - 1, 0, l.width);
+          item.x1 = std::clamp(static_cast<int>(std::ceil(maxX)) + 1, 0, l.width);
+          item.y0 = std::clamp(static_cast<int>(std::floor(minY)) - 1, 0, l.height);
+          item.y1 = std::clamp(static_cast<int>(std::ceil(maxY)) + 1, 0, l.height);
+        }
+        out.push_back(item);
+      }
+    }
+    return whole;
+  }
+
+  static bool Same(const DrawList& a, const Item& x, const DrawList& b, const Item& y) {
+    if (x.hash != y.hash || x.text != y.text) return false;
+    if (x.text) {
+      const DrawText& s = a.texts[x.at];
+      const DrawText& t = b.texts[y.at];
+      TextKey ks = KeyOf(s), kt = KeyOf(t);
+      return s.text == t.text && std::memcmp(&ks, &kt, sizeof ks) == 0;
+    }
+    return std::memcmp(&a.vertices[a.indices[x.at]], &b.vertices[b.indices[y.at]],
+                       4 * sizeof(DrawVertex)) == 0;
+  }
+
+  void Mark(const Item& item) {
+    if (item.x0 >= item.x1 || item.y0 >= item.y1) return;
+    for (int ty = item.y0 / kTile; ty <= (item.y1 - 1) / kTile; ++ty)
+      for (int tx = item.x0 / kTile; tx <= (item.x1 - 1) / kTile; ++tx)
+        dirty[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) + static_cast<size_t>(tx)] = 1;
+  }
+
+  // Whether the box of `item` meets a dirty tile.
+  bool Meets(const Item& item) const {
+    if (item.x0 >= item.x1 || item.y0 >= item.y1) return false;
+    const int tx0 = item.x0 / kTile, tx1 = (item.x1 - 1) / kTile + 1;
+    const int ty0 = item.y0 / kTile, ty1 = (item.y1 - 1) / kTile + 1;
+    auto at = [&](int x, int y) {
+      return area[static_cast<size_t>(y) * static_cast<size_t>(tilesX + 1) +
+                  static_cast<size_t>(x)];
+    };
+    return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0) > 0;
+  }
+};
+
+Rasterizer::Rasterizer() : memory_(std::make_unique<Memory>()) {}
+Rasterizer::~Rasterizer() = default;
+
 void Rasterizer::Draw(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba) {
+  DrawAll(list, text, rgba, true);
+}
+
+void Rasterizer::Draw(const DrawList& list, TextSource* text, uint8_t* pixels, size_t pitch) {
+  const size_t rowBytes = static_cast<size_t>(std::max(list.width, 0)) * 4;
+  if (!pixels || rowBytes == 0 || pitch < rowBytes) {
+    if (text) text->EndFrame();
+    return;
+  }
+  DrawAll(list, text, pitched_, false);
+  for (size_t row = 0; row * rowBytes < pitched_.size(); ++row)
+    std::memcpy(pixels + row * pitch, pitched_.data() + row * rowBytes, rowBytes);
+}
+
+void Rasterizer::DrawAll(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba,
+                         bool keep) {
+  Memory& memory = *memory_;
+  memory.valid = false;
+  changed_.clear();
   if (list.width <= 0 || list.height <= 0 || list.width > kMaxSide || list.height > kMaxSide) {
     rgba.clear();
     if (text) text->EndFrame();
     return;
   }
-  rgba.resize(static_cast<size_t>(list.width) * static_cast<size_t>(list.height) * 4);
-  Draw(list, text, rgba.data(), static_cast<size_t>(list.width) * 4);
-}
-
-void Rasterizer::Draw(const DrawList& list, TextSource* text, uint8_t* pixels, size_t pitch) {
-  if (list.width <= 0 || list.height <= 0 || list.width > kMaxSide || list.height > kMaxSide ||
-      !pixels || pitch < static_cast<size_t>(list.width) * 4) {
-    if (text) text->EndFrame();
-    return;
-  }
+  const size_t count = static_cast<size_t>(list.width) * static_cast<size_t>(list.height);
+  rgba.resize(count * 4);
   const auto width = static_cast<size_t>(list.width);
   scratch_.resize(4 * width);
   weights_.resize(width);
   const Frame frame{list.width, list.height, AtlasTexels(),
-                    Target{pixels, list.width, pitch, scratch_.data(), scratch_.data() + width,
-                           scratch_.data() + 3 * width, weights_.data()}};
+                    Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
+                           scratch_.data() + 3 * width, weights_.data(), Clip{}}};
 
-  // Most lists open with an opaque quad over the whole screen; then the clear never shows.
-  bool hidden = false;
-  if (!list.commands.empty() && list.commands[0].kind == DrawCommand::Kind::Triangles &&
-      list.commands[0].count >= 6 &&
-      static_cast<size_t>(list.commands[0].first) + 6 <= list.indices.size()) {
-    const uint32_t* i = list.indices.data() + list.commands[0].first;
-    bool inRange = std::all_of(i, i + 6, [&](uint32_t k) { return k < list.vertices.size(); });
-    Primitive p;
-    if (inRange && SetupRect(i, list.vertices, list.width, list.height, frame.texels, p)) {
-      Classify(p, frame.texels);
-      bool opaque =
-          std::all_of(i, i + 6, [&](uint32_t k) { return list.vertices[k].color >> 24 == 255; });
-      hidden = opaque && p.shade == Shade::Flat && p.flatTexel >> 24 == 255 && p.c0 == 0 &&
-               p.r0 == 0 && p.c1 == list.width && p.r1 == list.height;
-    }
-  }
-  if (!hidden) {
-    const uint32_t clear = PackStraight(list.clear);
-    if (pitch == width * 4)
-      FillPixels(pixels, width * static_cast<size_t>(list.height), clear);
-    else
-      for (int j = 0; j < list.height; ++j) FillPixels(frame.target.Row(j, 0), width, clear);
-  }
-
+  // Texts are placed first (each bitmap asked for once), then everything drawn in order.
+  const bool whole = memory.Itemise(list, text, memory.items);
+  if (!OpensOpaque(list, frame.texels)) FillPixels(rgba.data(), count, PackStraight(list.clear));
   for (const DrawCommand& c : list.commands) {
     if (c.kind == DrawCommand::Kind::Triangles)
       DrawTriangles(frame, list, c);
     else if (text && c.first < list.texts.size())
-      DrawTextRun(frame, list.texts[c.first], *text);
+      DrawPlacedText(frame.target, frame.height, list.texts[c.first], memory.placed[c.first],
+                     textRow_);
   }
+  changed_.push_back({0, 0, list.width, list.height});
+  // What DrawChanges needs to draw the next picture over this one.
+  if (keep && whole) {
+    memory.list = list;
+    memory.pixels = rgba.data();
+    memory.bytes = rgba.size();
+    memory.text = text;
+    memory.valid = true;
+  }
+  if (text) text->EndFrame();
+}
+
+void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba) {
+  Memory& m = *memory_;
+  const bool comparable = m.valid && rgba.data() == m.pixels && rgba.size() == m.bytes &&
+                          text == m.text && list.width == m.list.width &&
+                          list.height == m.list.height &&
+                          std::memcmp(&list.clear, &m.list.clear, sizeof list.clear) == 0;
+  if (!comparable || !m.Itemise(list, text, m.next)) {
+    DrawAll(list, text, rgba, true);
+    return;
+  }
+
+  // Pair the items that stayed, in order; whatever is left over, old or new, is redrawn with
+  // everything that lies where it lies.
+  m.tilesX = (list.width + kTile - 1) / kTile;
+  m.tilesY = (list.height + kTile - 1) / kTile;
+  m.dirty.assign(static_cast<size_t>(m.tilesX) * static_cast<size_t>(m.tilesY), 0);
+  constexpr size_t kLookAhead = 48;
+  size_t i = 0;
+  const auto& old = m.items;
+  for (const Memory::Item& item : m.next) {
+    if (i < old.size() && Memory::Same(m.list, old[i], list, item)) {
+      ++i;
+      continue;
+    }
+    size_t k = i + 1;
+    while (k < old.size() && k < i + kLookAhead && !Memory::Same(m.list, old[k], list, item)) ++k;
+    if (k < old.size() && k < i + kLookAhead) {
+      for (; i < k; ++i) m.Mark(old[i]);
+      ++i;
+    } else {
+      m.Mark(item);
+    }
+  }
+  for (; i < old.size(); ++i) m.Mark(old[i]);
+
+  size_t dirtyTiles = 0;
+  for (uint8_t d : m.dirty) dirtyTiles += d;
+  changed_.clear();
+  if (dirtyTiles * 2 > m.dirty.size()) {  // most of it: drawing it all is as quick
+    DrawAll(list, text, rgba, true);
+    return;
+  }
+  if (dirtyTiles > 0) {
+    m.area.assign(static_cast<size_t>(m.tilesX + 1) * static_cast<size_t>(m.tilesY + 1), 0);
+    m.bands.resize(static_cast<size_t>(m.tilesY));
+    for (int ty = 0; ty < m.tilesY; ++ty) {
+      std::vector<Run>& band = m.bands[static_cast<size_t>(ty)];
+      band.clear();
+      int32_t rowSum = 0;
+      for (int tx = 0; tx < m.tilesX; ++tx) {
+        const bool d = m.dirty[static_cast<size_t>(ty) * static_cast<size_t>(m.tilesX) +
+                               static_cast<size_t>(tx)] != 0;
+        rowSum += d ? 1 : 0;
+        m.area[static_cast<size_t>(ty + 1) * static_cast<size_t>(m.tilesX + 1) +
+               static_cast<size_t>(tx + 1)] =
+            m.area[static_cast<size_t>(ty) * static_cast<size_t>(m.tilesX + 1) +
+                   static_cast<size_t>(tx + 1)] +
+            rowSum;
+        if (!d) continue;
+        const int x0 = tx * kTile, x1 = std::min(list.width, x0 + kTile);
+        if (!band.empty() && band.back().x1 == x0)
+          band.back().x1 = x1;
+        else
+          band.push_back({x0, x1});
+      }
+    }
+    const auto width = static_cast<size_t>(list.width);
+    scratch_.resize(4 * width);
+    weights_.resize(width);
+    const Frame frame{
+        list.width, list.height, AtlasTexels(),
+        Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
+               scratch_.data() + 3 * width, weights_.data(), Clip{kTile, m.bands.data()}}};
+    if (!OpensOpaque(list, frame.texels)) {
+      const uint32_t clear = PackStraight(list.clear);
+      for (int j = 0; j < list.height; ++j)
+        for (const Run& r : m.bands[static_cast<size_t>(j / kTile)])
+          FillPixels(frame.target.Row(j, r.x0), static_cast<size_t>(r.x1 - r.x0), clear);
+    }
+    for (const Memory::Item& item : m.next) {
+      if (!m.Meets(item)) continue;
+      if (item.text) {
+        DrawPlacedText(frame.target, frame.height, list.texts[item.at], m.placed[item.at],
+                       textRow_);
+        continue;
+      }
+      // One quad as DrawTriangles takes it: a rectangle, or else its two triangles.
+      const uint32_t* idx = list.indices.data() + item.at;
+      Primitive p;
+      if (SetupRect(idx, list.vertices, frame.width, frame.height, frame.texels, p)) {
+        if (p.c0 < p.c1 && p.r0 < p.r1) {
+          Classify(p, frame.texels);
+          DrawPrimitive(p, frame.texels, frame.target);
+        }
+        continue;
+      }
+      for (int half = 0; half < 6; half += 3)
+        if (SetupTriangle(&list.vertices[idx[half]], &list.vertices[idx[half + 1]],
+                          &list.vertices[idx[half + 2]], frame.width, frame.height, frame.texels,
+                          p)) {
+          Classify(p, frame.texels);
+          DrawPrimitive(p, frame.texels, frame.target);
+        }
+    }
+    // The rectangles drawn, runs of tiles joined down the bands where they line up.
+    std::vector<size_t> open;  // rectangles of the band above, by their place in changed_
+    for (int ty = 0; ty < m.tilesY; ++ty) {
+      const int y0 = ty * kTile, y1 = std::min(list.height, y0 + kTile);
+      std::vector<size_t> now;
+      for (const Run& r : m.bands[static_cast<size_t>(ty)]) {
+        auto same = std::find_if(open.begin(), open.end(), [&](size_t k) {
+          return changed_[k].x == r.x0 && changed_[k].width == r.x1 - r.x0;
+        });
+        if (same != open.end()) {
+          changed_[*same].height = y1 - changed_[*same].y;
+          now.push_back(*same);
+        } else {
+          changed_.push_back({r.x0, y0, r.x1 - r.x0, y1 - y0});
+          now.push_back(changed_.size() - 1);
+        }
+      }
+      open.swap(now);
+    }
+  }
+  m.list = list;
+  m.items.swap(m.next);
   if (text) text->EndFrame();
 }
 
@@ -1056,28 +1652,14 @@ void Rasterizer::DrawTriangles(const Frame& frame, const DrawList& list,
   }
 }
 
-void Rasterizer::DrawTextRun(const Frame& frame, const DrawText& t, TextSource& source) {
-  if (t.text.empty()) return;
-  const Affine2& m = t.transform;
-  // As SdlDrawer: the bitmap is made at a whole size and the rest of the size goes into the
-  // scale; the transform is read as a turn and a scale per axis.
-  const float extra = t.pixelSize / static_cast<float>(TextRasterSize(t));
-  const float sx = std::hypot(m.a, m.b) * extra, sy = std::hypot(m.c, m.d) * extra;
-  if (!(sx > 1e-4f && sy > 1e-4f) || !std::isfinite(sx) || !std::isfinite(sy)) return;
-  const double angle = std::atan2(static_cast<double>(m.b), static_cast<double>(m.a));
-  const bool mirrored = m.a * m.d - m.b * m.c < 0;
-  const TextPlacement placement{
-      m.tx, m.ty, std::cos(angle), std::sin(angle), sx, mirrored ? -static_cast<double>(sy) : sy};
-  if (!std::isfinite(placement.tx) || !std::isfinite(placement.ty)) return;
-
-  const TextBitmap* fill = source.Get(t, false);
-  if (!fill) return;
-  if (TextOutlinePixels(t) > 0 && t.outline.a > 0)
-    if (const TextBitmap* ring = source.Get(t, true))
-      Composite(*ring, placement, Premultiply(PackStraight(t.outline)), frame.target, frame.height,
-                textRow_);
-  Composite(*fill, placement, Premultiply(PackStraight(t.color)), frame.target, frame.height,
-            textRow_);
+bool UseWideVectors(bool on) {
+#ifdef CW_RASTER_AVX2
+  kAvx2 = on && HasAvx2();
+  return kAvx2;
+#else
+  (void)on;
+  return false;
+#endif
 }
 
 void Rasterize(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/draw_list.h"
@@ -31,9 +32,15 @@ class TextSource {
 };
 
 // Keeps its working buffers from one list to the next, so that drawing allocates nothing once
-// warm. Not thread safe; one per thread.
+// warm, and what it drew last, so that the next picture may redraw only what changed. Not
+// thread safe; one per thread.
 class Rasterizer {
  public:
+  Rasterizer();
+  ~Rasterizer();
+  Rasterizer(const Rasterizer&) = delete;
+  Rasterizer& operator=(const Rasterizer&) = delete;
+
   // Sets `rgba` to list.width x list.height x 4 bytes (rows top first, bytes R, G, B, A, not
   // premultiplied), cleared to list.clear, and draws the commands in order. Texts are left out
   // when `text` is null. The same list and bitmaps give the same bytes on every run.
@@ -42,16 +49,39 @@ class Rasterizer {
   // apart (at least 4 x list.width), such as a window's surface. Draws nothing when it is null
   // or the pitch too small.
   void Draw(const DrawList& list, TextSource* text, uint8_t* pixels, size_t pitch);
+  // Draw for a picture kept from one frame to the next (a window's surface): when `rgba` holds
+  // what this rasteriser drew last, untouched since, into this same buffer, only the parts of
+  // the picture where the list differs from the last one are drawn again (quads and texts that
+  // came, went, moved or changed, and whatever lies under and over them there). The bytes are
+  // the same as Draw's. Anything else (a first call, another buffer, size, clear colour or text
+  // source, a list not made of quads as DrawList::AddQuad makes them) draws it all.
+  void DrawChanges(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba);
+
+  struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;  // pixels, origin top left
+  };
+  // The parts of the picture that the last call drew, for presenting only those; all of it
+  // after Draw.
+  const std::vector<Rect>& changed() const { return changed_; }
 
  private:
   struct Frame;
+  struct Memory;
+  void DrawAll(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba, bool keep);
+  std::vector<uint8_t> pitched_;  // the picture of a Draw into a caller's rows, before the copy
   void DrawTriangles(const Frame& frame, const DrawList& list, const DrawCommand& command);
-  void DrawTextRun(const Frame& frame, const DrawText& text, TextSource& source);
 
   std::vector<uint32_t> scratch_;  // rows of source pixels, a screen row wide
   std::vector<uint8_t> weights_;
   std::vector<uint8_t> textRow_;  // a row of a text bitmap, filtered down
+  std::vector<Rect> changed_;
+  std::unique_ptr<Memory> memory_;  // the last list and where its parts fell
 };
+
+// Whether rows are blended eight pixels at a time where the processor can (AVX2 on x86-64; on
+// by default), else four; returns whether they now are. The pixels are the same either way;
+// tests switch it to show that.
+bool UseWideVectors(bool on);
 
 // Rasterizer::Draw with a rasteriser kept per thread.
 void Rasterize(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba);

@@ -1,7 +1,7 @@
-// What the world looks like, as plain data on components: sprites and coloured quads, two-point
+// What the world looks like, as data on components: sprites and coloured quads, two-point
 // lines, trails, particle bursts, texts placed in the world, and the orthographic camera.
-// The engine turns them into the draw list each frame (draw.cpp); none of them draws itself.
-// World items are drawn by sortingOrder, then in creation order.
+// Each visual is a Drawable (drawable.h) that adds its own shapes to the frame's draw list
+// (render.cpp); world items are drawn by sortingOrder, then in creation order.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 
 #include "platform/atlas.h"
 #include "platform/draw_list.h"
+#include "platform/drawable.h"
 #include "platform/object.h"
 
 namespace cw {
@@ -19,7 +20,7 @@ struct Material {
 };
 
 // A quad of `size` world units centred on its object, turned and scaled with it.
-class Renderer : public Component {
+class Renderer : public Drawable {
  public:
   Sprite sprite = Sprite::Solid;
   Vec2 size{1, 1};         // world units before the object's scale
@@ -27,6 +28,8 @@ class Renderer : public Component {
   int sortingOrder = 0;
   Material material;  // its colour multiplies the sprite colour
   virtual Color DrawColor() const { return material.color; }
+  int SortingOrder() const override { return sortingOrder; }
+  void Draw(WorldPainter& painter) const override;
 };
 
 // A renderer with a sprite colour of its own (drawn colour = color x material colour).
@@ -37,7 +40,7 @@ class SpriteRenderer : public Renderer {
 };
 
 // A straight line between two world points.
-class LineRenderer : public Component {
+class LineRenderer : public Drawable {
  public:
   std::array<Vec3, 2> points{};
   float width = 0.1f;  // world units
@@ -47,12 +50,15 @@ class LineRenderer : public Component {
   float dashLength = 0;    // world units of each dash and gap; 0 draws a solid line
   int sortingOrder = 0;
   void SetPosition(int index, Vec3 p) { points.at(static_cast<size_t>(index)) = p; }
+  int SortingOrder() const override { return sortingOrder; }
+  void Draw(WorldPainter& painter) const override;
 };
 
 // A fading ribbon behind a moving object. Switching it off (enabled = false) hides it and
 // forgets its path.
-class TrailRenderer : public Component {
+class TrailRenderer : public Drawable {
  public:
+  static constexpr uint32_t kRoles = kRoleDrawable | kRoleEffect;
   float time = 0.12f;  // game seconds a point of the path stays
   float width = 0.8f;  // world units at the head; narrows to nothing at the tail
   Color color{1, 1, 1, 0.5f};
@@ -63,9 +69,12 @@ class TrailRenderer : public Component {
     double born;
   };
   const std::vector<Point>& path() const { return path_; }
-  // Called once a frame by the engine: extends the path and drops old points, or forgets the
-  // path while the trail is off.
+  // Extends the path and drops old points, or forgets the path while the trail is off.
   void Sample(double now, bool on);
+  int SortingOrder() const override { return sortingOrder; }
+  void Draw(WorldPainter& painter) const override;
+  // Once a frame: Sample at the game clock.
+  bool Advance(const Time& clock, bool on) override;
 
  private:
   std::vector<Point> path_;
@@ -84,8 +93,9 @@ struct ParticleDef {
 };
 
 // A burst of particles, emitted when the system first runs, then left to fade.
-class ParticleSystem : public Component {
+class ParticleSystem : public Drawable {
  public:
+  static constexpr uint32_t kRoles = kRoleDrawable | kRoleEffect;
   ParticleDef def;
   bool useUnscaledTime = false;  // run on real time, also while the time scale is 0
 
@@ -96,8 +106,12 @@ class ParticleSystem : public Component {
   };
   const std::vector<Particle>& particles() const { return particles_; }
   bool emitted() const { return emitted_; }
-  // Called once a frame by the engine with the frame's game and real seconds.
+  // Moves the burst on by the frame's game or real seconds (emits it the first time).
   void Advance(float gameSeconds, float realSeconds);
+  int SortingOrder() const override { return def.sortingOrder; }
+  void Draw(WorldPainter& painter) const override;
+  // Once a frame, while on: Advance by the frame's times.
+  bool Advance(const Time& clock, bool on) override;
 
  private:
   std::vector<Particle> particles_;
@@ -105,7 +119,7 @@ class ParticleSystem : public Component {
 };
 
 // A text placed in the world, always upright and facing the screen.
-class TextMesh : public Component {
+class TextMesh : public Drawable {
  public:
   std::string text;
   float size = 0.6f;  // world units of the font size
@@ -115,11 +129,14 @@ class TextMesh : public Component {
   float outlineWidth = 0;  // pixels at a screen 1080 wide
   TextAlign align = TextAlign::Center;
   int sortingOrder = 20;
+  int SortingOrder() const override { return sortingOrder; }
+  void Draw(WorldPainter& painter) const override;
 };
 
 // The orthographic camera. The first active camera tagged "MainCamera" is the main camera.
 class Camera : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleCamera;
   float orthographicSize = 10;  // half the visible height, world units
   Color backgroundBottom = Color::Hex(0x000000);
   Color backgroundTop = Color::Hex(0x000000);

@@ -73,7 +73,9 @@ void Routines::Start(Routine routine, Ref<GameObject> owner) {
   if (state.done) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
       if (it->get() == self) {
+        Ref<GameObject> ended = (*it)->owner;
         entries_.erase(it);
+        if (GameObject* o = ended.Get(); o && onEnded) onEnded(*o);
         break;
       }
   }
@@ -106,19 +108,36 @@ bool Routines::Ready(const RoutineState& s) const {
 
 void Routines::Step() {
   // Only the routines that exist now are stepped; new ones wait for the next frame anyway.
-  std::vector<Entry*> snapshot;
-  snapshot.reserve(entries_.size());
-  for (auto& e : entries_) snapshot.push_back(e.get());
-  for (Entry* e : snapshot) {
+  snapshot_.clear();
+  for (auto& e : entries_) snapshot_.push_back(e.get());
+  bool ended = false;
+  for (Entry* e : snapshot_) {
     if (!e->owner) continue;  // dropped below
     RoutineState& s = *e->state;
     if (!Ready(s)) continue;
     s.wait = RoutineState::Wait::None;
     s.condition = nullptr;
     Resume(s);
+    ended = ended || s.done;
   }
-  std::erase_if(entries_,
-                [](const std::unique_ptr<Entry>& e) { return e->state->done || !e->owner; });
+  snapshot_.clear();
+  if (!ended) {
+    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return !e->owner; });
+    return;
+  }
+  std::vector<Ref<GameObject>> owners;
+  std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) {
+    if (e->state->done && onEnded) owners.push_back(e->owner);
+    return e->state->done || !e->owner;
+  });
+  for (const Ref<GameObject>& r : owners)
+    if (GameObject* o = r.Get()) onEnded(*o);
+}
+
+bool Routines::Owns(const GameObject& owner) const {
+  for (const auto& e : entries_)
+    if (!e->state->done && e->owner.Get() == &owner) return true;
+  return false;
 }
 
 void Routines::DropOrphans() {

@@ -142,6 +142,10 @@ class Routines {
   // Drops the routines whose owner is gone (called after objects have been removed).
   void DropOrphans();
   size_t count() const { return entries_.size(); }
+  // Whether a routine owned by `owner` is running.
+  bool Owns(const GameObject& owner) const;
+  // Told of the owner of each routine that ends, while the owner is still there.
+  std::function<void(GameObject& owner)> onEnded;
 
  private:
   struct Entry {
@@ -155,6 +159,7 @@ class Routines {
 
   const Time& time_;
   std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<Entry*> snapshot_;  // the routines of the step under way (kept for its capacity)
 };
 
 }  // namespace cw

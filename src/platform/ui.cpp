@@ -55,7 +55,7 @@ void LayoutChildren(GameObject& parent, const Affine2& parentToScreen, Vec2 pare
     if (!child.activeSelf() || child.destroyPending()) continue;
     Vec2 size = parentSize;
     Vec2 anchorPoint{0, 0};
-    if (const UIRect* r = child.GetComponent<UIRect>()) {
+    if (const UIRect* r = child.GetRoleComponent<UIRect>()) {
       if (r->stretch) {
         Vec2 parentRect = parentSize;
         if (r->safeArea) {
@@ -86,9 +86,9 @@ void LayoutChildren(GameObject& parent, const Affine2& parentToScreen, Vec2 pare
 }
 
 bool CatchesPointer(const GameObject& o) {
-  if (const Image* img = o.GetComponent<Image>())
+  if (const Image* img = o.GetRoleComponent<Image>())
     if (img->enabled && img->raycastTarget) return true;
-  if (const Text* txt = o.GetComponent<Text>())
+  if (const Text* txt = o.GetRoleComponent<Text>())
     if (txt->enabled && txt->raycastTarget) return true;
   return false;
 }
@@ -152,8 +152,8 @@ GameObject* HitTestUI(const std::vector<UIElement>& layout, Vec2 point, int scre
 Button* ButtonOf(GameObject* object) {
   for (Transform* t = object ? &object->transform() : nullptr; t; t = t->Parent()) {
     GameObject& o = t->gameObject();
-    if (Button* b = o.GetComponent<Button>()) return b;
-    if (o.GetComponent<Canvas>()) break;
+    if (Button* b = o.GetRoleComponent<Button>()) return b;
+    if (o.GetRoleComponent<Canvas>()) break;
   }
   return nullptr;
 }

@@ -30,6 +30,7 @@ float CanvasScaleFactor(Vec2 referenceResolution, float minUnitPoints, int scree
 // The root of a UI tree; its rectangle is the whole screen.
 class Canvas : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleCanvas;
   Vec2 referenceResolution{1080, 1920};
   int sortingOrder = 0;  // canvases are drawn by this order, lowest first
   // The least size of one canvas unit in points (CSS pixels, window points); 0 for none. Only
@@ -44,6 +45,7 @@ class Canvas : public Component {
 // y up). With `stretch`, it takes the parent's size plus `size` (so size 0, 0 fills it).
 class UIRect : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleUIRect;
   Vec2 anchor{0.5f, 0.5f};
   Vec2 size{100, 100};
   bool stretch = false;
@@ -56,6 +58,7 @@ class UIRect : public Component {
 
 class Image : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleImage;
   Sprite sprite = Sprite::Solid;
   Color color{};
   float cornerRadius = 0;     // canvas units; nine-sliced sprites only
@@ -67,6 +70,7 @@ class Image : public Component {
 // A text label. Switching it off (enabled = false) stops its drawing; the object stays.
 class Text : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleText;
   std::string text;
   float fontSize = 40;  // canvas units
   bool bold = false;
@@ -84,6 +88,7 @@ float DrawnFontSize(const Text& text, float width);
 
 class Button : public Component {
  public:
+  static constexpr uint32_t kRoles = kRoleButton;
   bool interactable = true;
   bool submit = false;  // the main button of its panel: Enter and Space press it
   bool cancel = false;  // the way back of its panel: Escape presses it

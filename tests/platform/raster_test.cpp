@@ -1,16 +1,20 @@
 // The software rasteriser: solid and translucent quads over the clear colour, the background
 // gradient, atlas sprites, rotated quads covered once, nine-slices, clipping, degenerate input,
-// its fast paths against plain triangles, and text placed about its anchor from bitmaps made here.
+// its fast paths against plain triangles, text placed about its anchor from bitmaps made here,
+// and pictures drawn again where they changed, byte for byte as a whole picture.
 #include "platform/raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/atlas.h"
+#include "support/case_name.h"
 
 namespace cw {
 namespace {
@@ -621,6 +625,212 @@ TEST(RasterTest, ABufferWithWiderRowsGetsTheSamePixelsAndItsPaddingIsLeftAlone) 
   rasterizer.Draw(list, nullptr, narrow.data(), 36 * 4);
   EXPECT_TRUE(std::all_of(narrow.begin(), narrow.end(), [](uint8_t b) { return b == 0xAB; }));
   rasterizer.Draw(list, nullptr, nullptr, 37 * 4);
+}
+
+// ---- Drawing only what changed ----------------------------------------------------------------
+
+// Bitmaps kept per alignment and outline, valid until the end of the frame, as a real source
+// keeps them.
+class KeptBarSource : public TextSource {
+ public:
+  const TextBitmap* Get(const DrawText& text, bool outline) override {
+    TextBitmap& b = kept_[static_cast<int>(text.align)][outline ? 1 : 0];
+    if (b.width == 0) {
+      bars_.topHalfOnly = text.align == TextAlign::Right;
+      b = *bars_.Get(text, outline);
+    }
+    return &b;
+  }
+
+ private:
+  BarSource bars_;
+  TextBitmap kept_[3][2];
+};
+
+// A scene like the game's: an opaque gradient under everything, a grid of tinted blocks, a
+// turned glow, nine-sliced panels, a translucent veil and texts; then the changes of a frame.
+struct Scene {
+  std::vector<Vec2> blocks;
+  Vec2 glow{60, 70};
+  float turn = 0.3f;
+  float veil = 0.4f;
+  Color tint = Color::Hex(0x56B4E9);
+  std::string label = "bar";
+  Vec2 labelAt{100, 120};
+  bool panel = true;
+  bool flipOrder = false;
+
+  void Build(DrawList& list) const {
+    list.Reset(211, 173, Color::Hex(0x101020));
+    const Vec2 screen[4] = {{0, 0}, {211, 0}, {211, 173}, {0, 173}};
+    const Color sky[4] = {Color::Hex(0x203050), Color::Hex(0x203050), Color::Hex(0x402030),
+                          Color::Hex(0x402030)};
+    const AtlasRegion& solid = GetAtlasRegion(Sprite::Solid);
+    list.AddQuad(screen, solid.u0, solid.v0, solid.u1, solid.v1, sky);
+    auto glowQuad = [&] {
+      Vec2 q[4];
+      Turned(glow.x, glow.y, 70, 40, turn, q);
+      AddSprite(list, q, Sprite::SoftCircle, Color::Hex(0xF0E442, 0.8f));
+    };
+    if (flipOrder) glowQuad();
+    for (size_t i = 0; i < blocks.size(); ++i)
+      AddRect(list, blocks[i].x, blocks[i].y, blocks[i].x + 17.5f, blocks[i].y + 17.5f,
+              Lerp(tint, Color::Hex(0xE69F00), static_cast<float>(i % 5) / 4), Sprite::Block);
+    if (!flipOrder) glowQuad();
+    AddRect(list, 0, 0, 211, 173, Color{0, 0, 0, veil});
+    if (panel) AddNineSlice(list, 30.25f, 100, 150, 60, 12, Color::Hex(0xFFFFFF, 0.9f));
+    DrawText t = Label(Affine2::Translate(labelAt.x, labelAt.y), TextAlign::Center);
+    t.text = label;
+    t.outline = Color{0, 0, 0, 1};
+    t.outlineWidth = 2;
+    list.AddText(t);
+    list.AddText(Label(Affine2::Translate(20, 20) * Affine2::Rotate(0.5f), TextAlign::Right));
+    list.AddText(Label(Affine2::Translate(150, 30), TextAlign::Left, 13.3f));
+  }
+};
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(Scene&)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+Scene StartingScene() {
+  Scene s;
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 8; ++c)
+      s.blocks.push_back({8.0f + 19.0f * static_cast<float>(c) + 0.25f * static_cast<float>(r),
+                          60.0f + 19.0f * static_cast<float>(r)});
+  return s;
+}
+
+const ChangeCase kChanges[] = {
+    {"nothing", [](Scene&) {}},
+    {"a block moves by a fraction of a pixel", [](Scene& s) { s.blocks[12].y += 0.3f; }},
+    {"a block falls a whole row", [](Scene& s) { s.blocks[3].y += 19; }},
+    {"a block goes", [](Scene& s) { s.blocks.erase(s.blocks.begin() + 20); }},
+    {"a block comes",
+     [](Scene& s) {
+       s.blocks.push_back({100.5f, 10.25f});
+     }},
+    {"blocks come and go apart",
+     [](Scene& s) {
+       s.blocks.erase(s.blocks.begin() + 2);
+       s.blocks.erase(s.blocks.begin() + 30);
+       s.blocks.insert(s.blocks.begin() + 10, Vec2{180, 150});
+     }},
+    {"the glow turns", [](Scene& s) { s.turn += 0.05f; }},
+    {"the glow goes under the blocks", [](Scene& s) { s.flipOrder = true; }},
+    {"the veil darkens", [](Scene& s) { s.veil = 0.45f; }},
+    {"every tint changes", [](Scene& s) { s.tint = Color::Hex(0xCC79A7); }},
+    {"the panel goes", [](Scene& s) { s.panel = false; }},
+    {"a text changes", [](Scene& s) { s.label = "bars"; }},
+    {"a text moves off the picture's edge",
+     [](Scene& s) {
+       s.labelAt = {205, 170};
+     }},
+};
+
+// A picture kept from frame to frame, as a window keeps it.
+struct KeptPicture {
+  KeptBarSource source;
+  Rasterizer kept;
+  std::vector<uint8_t> picture;
+  DrawList list;
+  void Draw(const Scene& scene) {
+    scene.Build(list);
+    kept.DrawChanges(list, &source, picture);
+  }
+};
+
+class DrawChangesTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(DrawChangesTest, GivesTheBytesOfAWholePictureAndTellsWhatItDrew) {
+  KeptPicture k;
+  Rasterizer& kept = k.kept;
+  std::vector<uint8_t>& picture = k.picture;
+  const Scene scene = StartingScene();
+  k.Draw(scene);  // the first: all of it
+  ASSERT_EQ(kept.changed().size(), 1u);
+  EXPECT_EQ(kept.changed()[0].width, 211);
+  // The change twice over (the second time it builds on the first), then back to the start.
+  std::vector<Scene> frames = {scene, scene, StartingScene()};
+  GetParam().change(frames[0]);
+  GetParam().change(frames[1]);
+  GetParam().change(frames[1]);
+  for (const Scene& next : frames) {
+    const std::vector<uint8_t> before = picture;
+    k.Draw(next);
+    std::vector<uint8_t> expected;
+    Rasterizer().Draw(k.list, &k.source, expected);
+    ASSERT_EQ(picture, expected);
+    // Outside what it says it drew, the picture is as it was.
+    std::vector<bool> drawn(picture.size() / 4, false);
+    for (const Rasterizer::Rect& r : kept.changed())
+      for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) drawn[static_cast<size_t>(y * 211 + x)] = true;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      if (drawn[i]) continue;
+      ASSERT_TRUE(std::equal(&picture[4 * i], &picture[4 * i] + 4, &before[4 * i]))
+          << "pixel " << i % 211 << ", " << i / 211;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DrawChangesTest, ::testing::ValuesIn(kChanges), test::CaseName());
+
+TEST(RasterTest, WideAndNarrowVectorsGiveTheSameBytes) {
+  KeptBarSource source;
+  DrawList list;
+  StartingScene().Build(list);
+  std::vector<uint8_t> wide, narrow;
+  const bool had = UseWideVectors(true);
+  Rasterizer().Draw(list, &source, wide);
+  UseWideVectors(false);
+  Rasterizer().Draw(list, &source, narrow);
+  UseWideVectors(had);
+  EXPECT_EQ(wide, narrow);
+}
+
+TEST(DrawChangesTest, DrawsLittleForALittleChangeAndNothingForNone) {
+  KeptPicture k;
+  Scene scene = StartingScene();
+  k.Draw(scene);
+  k.Draw(scene);
+  EXPECT_TRUE(k.kept.changed().empty());
+  scene.blocks[12].y += 1;
+  k.Draw(scene);
+  long area = 0;
+  for (const Rasterizer::Rect& r : k.kept.changed()) area += static_cast<long>(r.width) * r.height;
+  EXPECT_GT(area, 0);
+  EXPECT_LE(area, 4L * 32 * 32) << "a block's own tiles, no more";
+}
+
+TEST(DrawChangesTest, DrawsItAllIntoAnotherBufferOrWithATriangleOfItsOwn) {
+  KeptBarSource source;
+  Rasterizer kept;
+  Scene scene = StartingScene();
+  DrawList list;
+  scene.Build(list);
+  std::vector<uint8_t> a, b;
+  kept.DrawChanges(list, &source, a);
+  kept.DrawChanges(list, &source, b);  // another buffer: it holds nothing of the last picture
+  EXPECT_EQ(kept.changed().size(), 1u);
+  EXPECT_EQ(a, b);
+  // A triangle of its own (not a quad of four vertices): the whole picture every time.
+  list.indices.insert(list.indices.end(), {0, 5, 9});
+  list.commands.push_back(
+      {DrawCommand::Kind::Triangles, static_cast<uint32_t>(list.indices.size() - 3), 3});
+  kept.DrawChanges(list, &source, b);
+  kept.DrawChanges(list, &source, b);
+  ASSERT_EQ(kept.changed().size(), 1u);
+  EXPECT_EQ(kept.changed()[0].height, 173);
+  std::vector<uint8_t> expected;
+  Rasterizer().Draw(list, &source, expected);
+  EXPECT_EQ(b, expected);
 }
 
 }  // namespace
