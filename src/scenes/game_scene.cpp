@@ -9,6 +9,7 @@
 
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
+#include "flow/game_stats.h"
 #include "fx/color_lerp.h"
 #include "fx/line_parent.h"
 #include "save/game_save_manager.h"
@@ -199,6 +200,9 @@ void BuildGameScene(Engine& e) {
   lineParentObj.AddComponent<LineParent>().linePrefab = GuideLineTemplate();
 
   BuildHud(e, gm, level, spawner, save);
+
+  // The player's records and the figures of this game, for the end panels' summary.
+  e.Create("Stats").AddComponent<GameStats>().gameManager = &gm;
 }
 
 }  // namespace cw

@@ -13,6 +13,7 @@
 #include "scenes/game_scene.h"
 #include "scenes/layout.h"
 #include "scenes/pieces.h"
+#include "scenes/summary.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
 #include "spawn/spawn_tetromino.h"
@@ -236,23 +237,25 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   GameObject& backdrop = ui::MakeBackdrop(e, "Backdrop", screen);
   backdrop.SetActive(false);
   gm.backGroundObj = &backdrop;
-  const Vec2 cardSize{880, 820};
 
-  GameObject& over = ui::MakeCard(e, "GameOverPanel", screen, cardSize, "Game Over");
-  AddLines(e, over.transform(), 800, 200,
-           {"A block stood above the line.", "Try this level again?"});
-  MakeButton(e, "Restart", over.transform(), {0, -100}, {560, 130}, "Try again", kPrimary,
+  // The two end panels carry the game's summary (scenes/summary.h) between text and buttons.
+  const Vec2 endCardSize{880, 1060};
+  GameObject& over = ui::MakeCard(e, "GameOverPanel", screen, endCardSize, "Game Over");
+  AddLines(e, over.transform(), 800, 200, {"A block stood above the line."});
+  AddGameSummary(e, over.transform(), {0, 110});
+  MakeButton(e, "Restart", over.transform(), {0, -200}, {560, 130}, "Try again", kPrimary,
              call(&GameManager::ReStart));
-  MakeButton(e, "Exit", over.transform(), {0, -270}, {560, 130}, "Title screen", kSecondary,
+  MakeButton(e, "Exit", over.transform(), {0, -370}, {560, 130}, "Title screen", kSecondary,
              call(&GameManager::Exit));
   over.SetActive(false);
   gm.gameOverObj = &over;
 
-  GameObject& win = ui::MakeCard(e, "WinPanel", screen, cardSize, "Level cleared!");
-  AddLines(e, win.transform(), 800, 200, {"Well played.", "The next level awaits."});
-  MakeButton(e, "Restart2", win.transform(), {0, -100}, {560, 130}, "Next level", kPrimary,
+  GameObject& win = ui::MakeCard(e, "WinPanel", screen, endCardSize, "Level cleared!");
+  AddLines(e, win.transform(), 800, 200, {"Well played. The next level awaits."});
+  AddGameSummary(e, win.transform(), {0, 110});
+  MakeButton(e, "Restart2", win.transform(), {0, -200}, {560, 130}, "Next level", kPrimary,
              call(&GameManager::ReStart));
-  MakeButton(e, "Exit2", win.transform(), {0, -270}, {560, 130}, "Title screen", kSecondary,
+  MakeButton(e, "Exit2", win.transform(), {0, -370}, {560, 130}, "Title screen", kSecondary,
              call(&GameManager::Exit));
   win.SetActive(false);
   gm.gameWinObj = &win;
