@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "account/local_store.h"
+#include "app/replay_recorder.h"
 #include "backend/sdl_backend.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -45,8 +46,13 @@ int RunDesktop(const DesktopOptions& options) {
   store.Attach(engine);
   SetStorePlatform(&store);
   RegisterScenes(engine);
+  // Every game is kept as a replay in the data folder's replays/.
+  ReplayRecorder recorder(
+      ReplayRecorderDef{.storage = &storage, .recordedBy = "window", .roundTimeSteps = true});
+  backend->taps.push_back(&recorder);
   engine.LoadSceneNow(options.scene);
   RunUntilQuit(engine, *backend);
+  recorder.Finish();
   SetStorePlatform(nullptr);
   return 0;
 }

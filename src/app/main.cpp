@@ -9,6 +9,7 @@
 #include "app/assets_dir.h"
 #include "app/desktop.h"
 #include "app/game_ops.h"
+#include "app/replay_window.h"
 #include "app/runner.h"
 #include "scenes/scenes.h"
 
@@ -62,6 +63,13 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 1));
   run->add_option("--size", runSize, "Screen size in pixels, WxH (default 1080x1920)");
 
+  auto* replay = app.add_subcommand(
+      "replay", "Play a replay back in a window at real speed (Space pauses, Right is faster)");
+  std::string replayFile;
+  replay
+      ->add_option("FILE", replayFile, "Replay file (the data folder's replays/ holds the last 20)")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -69,10 +77,15 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
 
+  if (*replay)
+    return cw::RunReplayWindow(
+        cw::ReplayWindowOptions{.file = replayFile, .assetsDir = cw::FindAssetsDir()});
+
   if (*run) {
     cw::RunnerOptions options;
     options.file = file;
     options.seed = runSeed;
+    options.seedGiven = run->count("--seed") > 0;
     if (!runDataDir.empty()) options.dataDir = runDataDir;
     options.scene = runScene;
     if (!ParseSize(runSize, options.width, options.height)) {

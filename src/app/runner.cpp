@@ -149,7 +149,21 @@ void ScenarioRunner::AddEngineOps() {
     if (!(dt >= 0) || dt > 10) throw ScenarioError("field \"dt\" must be between 0 and 10");
     backend_->frameSeconds = dt;
     for (auto& f : beforeStep_) f();
-    RunFrames(*engine_, *backend_, frames);
+    RunFramesFor(frames);
+  });
+
+  // Frames of differing real time, in whole microseconds (a replay of a window's clock).
+  AddOp("steps", true, [this](const json& line) {
+    const json& us = Required(line, "us");
+    if (!us.is_array()) throw ScenarioError("field \"us\" must be an array of microseconds");
+    for (const json& v : us)
+      if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10'000'000)
+        throw ScenarioError("\"us\" holds whole microseconds from 0 to 10000000, not " + v.dump());
+    for (const json& v : us) {
+      backend_->frameSeconds = static_cast<double>(v.get<long long>()) / 1e6;
+      for (auto& f : beforeStep_) f();
+      if (!RunFramesFor(1)) break;
+    }
   });
 
   AddOp("key", false, [this](const json& line) {
@@ -232,6 +246,14 @@ void ScenarioRunner::AddEngineOps() {
   });
 }
 
+bool ScenarioRunner::RunFramesFor(long frames) {
+  if (stopped_) return false;
+  Backend& loop = frameBackend_ ? *frameBackend_ : static_cast<Backend&>(*backend_);
+  RunFrames(*engine_, loop, frames);
+  if (frames > 0 && engine_->input().quitRequested()) stopped_ = true;
+  return !stopped_;
+}
+
 json ScenarioRunner::Dump() {
   json d = EngineDump(*engine_);
   for (auto& [key, value] : dumpKeys_) AddDumpValue(d, key, value());
@@ -270,6 +292,11 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
       } else {
         it->second.handler(line);
       }
+      for (auto& f : lineDone_) f(op, line, text);
+      if (stopped_) break;
+    } catch (const ScenarioMismatch& e) {
+      err << options_.file << ":" << number << ": " << e.what() << "\n";
+      return 3;
     } catch (const ScenarioError& e) {
       err << options_.file << ":" << number << ": " << e.what() << "\n";
       return 2;
