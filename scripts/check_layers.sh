@@ -3,6 +3,9 @@
 #   - the engine layer (src/platform) and the game folders name no SDL or emscripten header;
 #   - the backends (src/backend) include only engine and backend headers of the project (the
 #     web build compiles them beside the game, so its include root alone would not tell);
+#   - the bot (src/bot) includes only engine and bot headers, and names no SDL or emscripten
+#     header: it sees what a player sees through the program, never the game's code; and
+#     nothing but the program (src/app) and the tests includes the bot;
 #   - no project include climbs out of its folder with "../".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +17,7 @@ fail() {
   status=1
 }
 
-for dir in platform "${game_dirs[@]}"; do
+for dir in platform bot "${game_dirs[@]}"; do
   while IFS= read -r hit; do
     fail "$hit: the engine layer and the game see no SDL or browser header"
   done < <(grep -HnE '^\s*#\s*include\s*[<"](SDL|emscripten)' "src/$dir"/*.h "src/$dir"/*.cpp \
@@ -25,8 +28,17 @@ while IFS= read -r hit; do
 done < <(grep -HnE '^\s*#\s*include\s*"' src/backend/*.h src/backend/*.cpp |
          grep -vE '#\s*include\s*"(platform|backend)/' || true)
 while IFS= read -r hit; do
+  fail "$hit: the bot includes only platform/ and bot/ headers of the project"
+done < <(grep -HnE '^\s*#\s*include\s*"' src/bot/*.h src/bot/*.cpp 2>/dev/null |
+         grep -vE '#\s*include\s*"(platform|bot)/' || true)
+for dir in platform backend "${game_dirs[@]}"; do
+  while IFS= read -r hit; do
+    fail "$hit: only the program wires the bot in"
+  done < <(grep -HnE '^\s*#\s*include\s*"bot/' "src/$dir"/*.h "src/$dir"/*.cpp 2>/dev/null || true)
+done
+while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
 
-[ "$status" -eq 0 ] && echo "layers: the engine, the backends and the game keep to their own" >&2
+[ "$status" -eq 0 ] && echo "layers: the engine, the backends, the game and the bot keep to their own" >&2
 exit "$status"

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "account/local_store.h"
+#include "app/bot_run.h"
 #include "app/replay_recorder.h"
 #include "backend/sdl_backend.h"
 #include "platform/audio.h"
@@ -49,6 +50,9 @@ int RunDesktop(const DesktopOptions& options) {
   // Every game is kept as a replay in the data folder's replays/.
   ReplayRecorder recorder(
       ReplayRecorderDef{.storage = &storage, .recordedBy = "window", .roundTimeSteps = true});
+  // The bot plays first in each frame, so that the replay holds its input too.
+  BotTap bot(bot::PlayerOptions{});
+  if (options.bot) backend->taps.push_back(&bot);
   backend->taps.push_back(&recorder);
   engine.LoadSceneNow(options.scene);
   RunUntilQuit(engine, *backend);

@@ -12,6 +12,7 @@ struct DesktopOptions {
   uint64_t seed = 1;
   int width = 540, height = 960;  // window points
   std::string assetsDir;
+  bool bot = false;  // the bot plays (it still sees the player's input beside its own)
 };
 
 // Returns the process exit status.
