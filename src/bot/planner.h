@@ -15,23 +15,23 @@ namespace cw::bot {
 
 // Weights of the board and the game's numbers; the defaults are tuned (docs/bot.md).
 struct Weights {
-  double points = 2.56;         // per point scored
+  double points = 4.1;          // per point scored
   double hole = -14.0;          // per empty cell under a block
-  double holeRows = -5.0;       // per row that holds a hole
+  double holeRows = -8.0;       // per row that holds a hole
   double height = -0.175;       // per row of every column
   double bump = -1.1;           // per row of difference between neighbouring columns
-  double cliff = -3.0;          // per row of a step of three rows or more
+  double cliff = -1.5;          // per row of a step of three rows or more
   double gap = -25.0;           // per row of depth of a gap one column wide (no shape fills it)
   double rowChanges = -0.5;     // per change between block and space along a row (walls: blocks)
   double columnChanges = -0.5;  // per change between block and space up a column (floor: block)
-  double danger = -7.2;         // per row squared of the highest column above `safe`
+  double danger = -3.6;         // per row squared of the highest column above `safe`
   int safe = 7;
   double fits = 2.2;         // per shape seen that the well takes without a hole
   double ready = 1.0;        // per row one block short of full, its gap open from above
   double spread = 0.96;      // per well with such a row, beyond the first
   double comboAlive = 3.84;  // per step of the combo carried on to the next piece
-  double chain = 120.0;      // per step of the combo, times the share of shapes that clear next
-  double clearers = 10.0;    // for the share of shapes that would clear a row next
+  double chain = 192.0;      // per step of the combo, times the share of shapes that clear next
+  double clearers = 25.6;    // for the share of shapes that would clear a row next
   double multiplier = 2.0;   // per unit of the multipliers' sum
   double win = 1000.0;       // for reaching the level's points
   double lose = -100000.0;
