@@ -32,7 +32,7 @@ struct Weights {
   double comboAlive = 3.84;  // per step of the combo carried on to the next piece
   double chain = 192.0;      // per step of the combo, times the share of shapes that clear next
   double clearers = 25.6;    // for the share of shapes that would clear a row next
-  double multiplier = 2.0;   // per unit of the multipliers' sum
+  double multiplier = 3.2;   // per unit of the multipliers' sum
   double win = 1000.0;       // for reaching the level's points
   double lose = -100000.0;
 };
