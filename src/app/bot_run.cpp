@@ -145,6 +145,11 @@ int RunBot(const BotRunOptions& options, std::ostream& out, std::ostream& err) {
     long lastPieces = -1, stillFrames = 0;
     for (;;) {
       RunFrames(engine, backend, 1);
+      // What the headless instruments keep for a reader (sound events, log lines) has none
+      // here: let it go, so that a long game's memory is the game's own.
+      backend.recording().events.clear();
+      engine.audio().TakeRequests();
+      log.TakeCaptured();
       GameStats* stats = GameStats::current.Get();
       if (!stats) continue;
       const GameStats::Summary* s = stats->summary();
