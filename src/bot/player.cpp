@@ -207,13 +207,11 @@ void Player::Press(const View& view, const std::string& button, InputFrame& inpu
 
 void Player::Key(cw::Key key, InputFrame& input) {
   input.keysDown.push_back(key);
-  lastAction_ = frame_;
 }
 
 void Player::Tap(Vec2 at, InputFrame& input) {
   input.touches.push_back(Touch{.fingerId = 0, .position = at, .phase = TouchPhase::Began});
   gesture_.push_back(Touch{.fingerId = 0, .position = at, .phase = TouchPhase::Ended});
-  lastAction_ = frame_;
 }
 
 void Player::TurnHub(const View& view, InputFrame& input) {
@@ -245,7 +243,6 @@ void Player::Shift(const View& view, int columns, InputFrame& input) {
     gesture_.push_back(Touch{.fingerId = 0, .position = at, .phase = TouchPhase::Moved});
   }
   gesture_.push_back(Touch{.fingerId = 0, .position = at, .phase = TouchPhase::Ended});
-  lastAction_ = frame_;
 }
 
 void Player::DropPiece(const View& view, InputFrame& input) {
@@ -258,7 +255,6 @@ void Player::DropPiece(const View& view, InputFrame& input) {
   input.touches.push_back(Touch{.fingerId = 0, .position = p, .phase = TouchPhase::Began});
   gesture_.push_back(Touch{.fingerId = 0, .position = down, .phase = TouchPhase::Moved});
   gesture_.push_back(Touch{.fingerId = 0, .position = down, .phase = TouchPhase::Ended});
-  lastAction_ = frame_;
 }
 
 }  // namespace cw::bot

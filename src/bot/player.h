@@ -72,7 +72,6 @@ class Player {
   long frame_ = 0;        // frames seen
   long phaseSince_ = 0;   // frame the phase began
   long panelSince_ = -1;  // frame a panel was first seen up, -1 when none
-  long lastAction_ = -100;
   std::vector<Cell> lastCells_;
   int restFrames_ = 0;
   bool turnPending_ = false;  // a turn was asked for and has not shown yet
