@@ -29,9 +29,6 @@ namespace cw {
 
 namespace {
 
-// Height of the room an end card keeps for the game's summary (canvas units; AddGameSummary).
-constexpr float kSummaryHeight = 340;
-
 using ui::MakeButton;
 using ui::MakeRect;
 using ui::MakeText;
@@ -295,7 +292,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
         ui::CardLayout(width)
             .Title(end.title)
             .Paragraph(end.text)
-            .Room(end.summary, kSummaryHeight)
+            .Room(end.summary, kGameSummarySize.y)
             .AddButton(end.again, end.againLabel, kPrimary, call(&GameManager::ReStart),
                        /*submit=*/true)
             .AddButton(end.exit, "Title screen", kSecondary, call(&GameManager::Exit))
@@ -306,8 +303,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
     card.SetActive(false);
     return card;
   };
-  GameObject& over = endCard({"GameOverPanel", "Game Over",
-                              "A block stood above the dashed line. Try this level again?",
+  GameObject& over = endCard({"GameOverPanel", "Game Over", "A block stood above the dashed line.",
                               "GameOverSummary", "Restart", "Try again", "Exit"});
   gm.gameOverObj = &over;
   GameObject& win = endCard({"WinPanel", "Level cleared!", "Well played. The next level awaits.",

@@ -93,14 +93,16 @@ TEST(GameStatsTest, AWonLevelIsMergedSavedAndShownAsNewBests) {
   EXPECT_EQ(r.bestScore, 68);
   EXPECT_EQ(r.bestLevel, 2) << "winning level 1 reaches level 2";
 
-  // The win panel shows the summary, every figure a new best.
+  // The win panel shows the summary, every figure a new best: the mark stands where the old
+  // best would.
   EXPECT_EQ(Label(game, "SummaryScore"), "68");
   EXPECT_EQ(Label(game, "SummaryRows"), "3");
   EXPECT_EQ(Label(game, "SummaryCombo"), "3");
-  EXPECT_EQ(Label(game, "SummaryScoreBestValue"), "68");
-  EXPECT_TRUE(Shown(game, "SummaryScoreNew"));
-  EXPECT_TRUE(Shown(game, "SummaryComboNew"));
-  EXPECT_NE(Label(game, "SummaryTotals").find("Level 2 unlocked"), std::string::npos);
+  for (const char* figure : {"Score", "Rows", "Combo"}) {
+    std::string name = std::string("Summary") + figure;
+    EXPECT_TRUE(Shown(game, (name + "New").c_str())) << figure;
+    EXPECT_FALSE(Shown(game, (name + "BestValue").c_str())) << figure;
+  }
 
   // The save file is the game's own, its format untouched.
   auto bytes = Storage::ReadFile(game.dataDir() + "/game_SaveData/inventory.txt");
@@ -125,11 +127,14 @@ TEST(GameStatsTest, AWorseGameMarksNoNewBestAndAddsToTheTotals) {
   EXPECT_EQ(r.piecesPlaced, 4);
   EXPECT_EQ(r.bestScore, 68);
   EXPECT_EQ(r.bestLevel, 2);
+  // This level's figures, each beside the best it did not beat.
   EXPECT_EQ(Label(game, "SummaryScore"), "0");
-  EXPECT_EQ(Label(game, "SummaryScoreBestValue"), "68");
+  EXPECT_EQ(Label(game, "SummaryScoreBestValue"), "Best 68");
+  EXPECT_EQ(Label(game, "SummaryRowsBestValue"), "Best 3");
+  EXPECT_EQ(Label(game, "SummaryComboBestValue"), "Best 3");
   EXPECT_FALSE(Shown(game, "SummaryScoreNew"));
-  EXPECT_EQ(Label(game, "SummaryTotals"),
-            "Best level 2  \xC2\xB7  2 games  \xC2\xB7  3 rows in all");
+  EXPECT_FALSE(Shown(game, "SummaryRowsNew"));
+  EXPECT_FALSE(Shown(game, "SummaryComboNew"));
 }
 
 TEST(GameStatsTest, AGameLeftBeforeItsEndStillCounts) {
@@ -176,6 +181,10 @@ TEST(GameStatsTest, AnUnreadableRecordsFileIsKeptAsideAndTheGamePlaysOn) {
   EXPECT_EQ(r.bestScore, 500);
   EXPECT_EQ(r.gamesPlayed, 1);
   EXPECT_FALSE(GameStats::current->summary()->newBestScore);
+  // Only the figures that beat the kept records are marked.
+  EXPECT_EQ(Label(game, "SummaryScoreBestValue"), "Best 500");
+  EXPECT_FALSE(Shown(game, "SummaryScoreNew"));
+  EXPECT_TRUE(Shown(game, "SummaryRowsNew"));
 }
 
 }  // namespace
