@@ -75,6 +75,10 @@ const BadText kBadTexts[] = {
     {"a best beyond 32 bits", R"({"bestScore":3000000000})", "bestScore", 0},
 };
 
+void PrintTo(const BadText& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class StatsFileBadTextTest : public ::testing::TestWithParam<BadText> {};
 
 TEST_P(StatsFileBadTextTest, IsNamedAndTheRestKept) {
