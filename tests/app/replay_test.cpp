@@ -42,6 +42,7 @@ using testing::TempDir;
 class RawEventBackend : public Backend {
  public:
   TouchTracker tracker;
+  bool touchScreen = true;  // false: a desktop window, played with the mouse and keys
   long frame = 0;
   double BeginFrame(const Time&) override {
     ++frame;
@@ -52,6 +53,7 @@ class RawEventBackend : public Backend {
     f.screenWidth = 1080;
     f.screenHeight = 1920;
     f.pixelsPerPoint = 2;
+    f.touchScreen = touchScreen;
   }
   bool WantsDrawList() const override { return false; }
   void Present(const DrawList&) override {}
@@ -208,7 +210,9 @@ struct Played {
   std::string err;
   std::vector<std::string> dumps;
 };
-Played PlayReplay(const std::string& file, RunnerOptions options = {}) {
+// `atEnd` looks at the runner's game once the replay has run.
+Played PlayReplay(const std::string& file, RunnerOptions options = {},
+                  const std::function<void(ScenarioRunner&)>& atEnd = {}) {
   options.file = file;
   options.assetsDir = std::string(CW_SOURCE_DIR) + "/assets";
   std::unique_ptr<DumpTap> tap;
@@ -219,7 +223,10 @@ Played PlayReplay(const std::string& file, RunnerOptions options = {}) {
   };
   Played p;
   std::ostringstream out, err;
-  hooks.done = [&](ScenarioRunner&, int) { p.dumps = tap->dumps; };
+  hooks.done = [&](ScenarioRunner& runner, int) {
+    p.dumps = tap->dumps;
+    if (atEnd) atEnd(runner);
+  };
   p.status = RunGameScenario(options, out, err, hooks);
   p.err = err.str();
   return p;
@@ -284,6 +291,50 @@ TEST(ReplayTest, GamesRecordedFromRawInputPlayAgainFrameForFrame) {
                     << (at >= 0 && at < static_cast<long>(two.dumps.size()) ? two.dumps[at] : "")
                     << "\n"
                     << (at >= 0 && at < static_cast<long>(second.size()) ? second[at] : "");
+}
+
+// A desktop game: a right-click turns the hub, Escape pauses and Enter presses Resume. The
+// replay keeps the screen's way of play (the instructions name the mouse and keys), the right
+// button and Enter, and plays the same game again.
+TEST(ReplayTest, ADesktopGameKeepsItsWayOfPlayTheRightButtonAndEnter) {
+  Session s;
+  s.backend.touchScreen = false;
+  auto at = [&s](const char* key, const char* field) {
+    return json::parse(s.dumps.dumps.back())[key][field];
+  };
+  s.Frames(30);
+  json plane = at("spawner", "plane");
+  s.tracker().RightMouseDown({300, 1500});
+  s.Frames(20);
+  EXPECT_NE(at("spawner", "plane"), plane) << "the right-click turns the hub";
+  s.Key(Key::Escape);
+  s.Frames(20);
+  EXPECT_EQ(at("panels", "pause"), true);
+  s.Key(Key::Enter);
+  s.Frames(30);
+  EXPECT_EQ(at("panels", "pause"), false) << "Enter presses Resume";
+  s.Key(Key::Down);
+  s.Frames(60);
+  s.recorder.Finish();
+
+  std::vector<std::string> files = ReplayRecorder::List(s.dir.path());
+  ASSERT_EQ(files.size(), 1u);
+  std::string text = Read(files[0]);
+  EXPECT_NE(text.find(R"("touch":false)"), std::string::npos);
+  EXPECT_NE(text.find(R"({"op":"key","key":"Enter"})"), std::string::npos);
+  EXPECT_NE(text.find(R"("button":"right")"), std::string::npos);
+
+  bool desktopHelp = false, touchHelp = true;
+  Played p = PlayReplay(files[0], {}, [&](ScenarioRunner& runner) {
+    GameObject* d = runner.engine().FindIncludingInactive("DesktopHelp");
+    GameObject* t = runner.engine().FindIncludingInactive("TouchHelp");
+    desktopHelp = d && d->activeSelf();
+    touchHelp = t && t->activeSelf();
+  });
+  ASSERT_EQ(p.status, 0) << p.err << text.substr(0, 2000);
+  EXPECT_EQ(p.dumps.size(), s.dumps.dumps.size());
+  EXPECT_EQ(FirstDifference(p.dumps, s.dumps.dumps), -1);
+  EXPECT_TRUE(desktopHelp && !touchHelp) << "the replay is played as on the desktop";
 }
 
 // A recorded game of the runner's own, for the checks below; `end` gets the state it ended in.
