@@ -5,6 +5,9 @@
 #     web build compiles them beside the game, so its include root alone would not tell);
 #   - scene content sits on top of the game: no other game folder includes scenes/ (what a rule
 #     needs of a scene is handed down as a callback, wired in src/app);
+#   - the bot (src/bot) includes only engine and bot headers, and names no SDL or emscripten
+#     header: it sees what a player sees through the program, never the game's code; and
+#     nothing but the program (src/app) and the tests includes the bot;
 #   - no project include climbs out of its folder with "../".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +19,7 @@ fail() {
   status=1
 }
 
-for dir in platform "${game_dirs[@]}"; do
+for dir in platform bot "${game_dirs[@]}"; do
   while IFS= read -r hit; do
     fail "$hit: the engine layer and the game see no SDL or browser header"
   done < <(grep -HnE '^\s*#\s*include\s*[<"](SDL|emscripten)' "src/$dir"/*.h "src/$dir"/*.cpp \
@@ -33,8 +36,17 @@ for dir in "${game_dirs[@]}"; do
   done < <(grep -HnE '^\s*#\s*include\s*"scenes/' "src/$dir"/*.h "src/$dir"/*.cpp 2>/dev/null || true)
 done
 while IFS= read -r hit; do
+  fail "$hit: the bot includes only platform/ and bot/ headers of the project"
+done < <(grep -HnE '^\s*#\s*include\s*"' src/bot/*.h src/bot/*.cpp 2>/dev/null |
+         grep -vE '#\s*include\s*"(platform|bot)/' || true)
+for dir in platform backend "${game_dirs[@]}"; do
+  while IFS= read -r hit; do
+    fail "$hit: only the program wires the bot in"
+  done < <(grep -HnE '^\s*#\s*include\s*"bot/' "src/$dir"/*.h "src/$dir"/*.cpp 2>/dev/null || true)
+done
+while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
 
-[ "$status" -eq 0 ] && echo "layers: the engine, the backends and the game keep to their own" >&2
+[ "$status" -eq 0 ] && echo "layers: the engine, the backends, the game and the bot keep to their own" >&2
 exit "$status"

@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "account/local_store.h"
+#include "app/bot_run.h"
+#include "app/replay_recorder.h"
 #include "backend/sdl_backend.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -51,8 +53,16 @@ int RunDesktop(const DesktopOptions& options) {
   store.Attach(engine);
   SetStorePlatform(&store);
   RegisterScenes(engine);
+  // Every game is kept as a replay in the data folder's replays/.
+  ReplayRecorder recorder(
+      ReplayRecorderDef{.storage = &storage, .recordedBy = "window", .roundTimeSteps = true});
+  // The bot plays first in each frame, so that the replay holds its input too.
+  BotTap bot(bot::PlayerOptions{});
+  if (options.bot) backend->taps.push_back(&bot);
+  backend->taps.push_back(&recorder);
   engine.LoadSceneNow(options.scene);
   RunUntilQuit(engine, *backend);
+  recorder.Finish();
   SetStorePlatform(nullptr);
   return 0;
 }

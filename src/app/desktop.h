@@ -15,6 +15,7 @@ struct DesktopOptions {
   // How the window draws: "auto" (our rasteriser where the only GL draws on the CPU, else the
   // accelerated renderer), "raster" or "accelerated".
   std::string renderer = "auto";
+  bool bot = false;  // the bot plays (it still sees the player's input beside its own)
 };
 
 // Returns the process exit status.

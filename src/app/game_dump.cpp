@@ -4,6 +4,7 @@
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
+#include "flow/game_stats.h"
 #include "fx/line_parent.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -261,6 +262,36 @@ std::vector<DumpKey> GameDumpKeys(Engine& engine) {
     if (!notice || !notice->told()) return nullptr;
     return {
         {"shown", notice->shown()}, {"title", SaveNotice::kTitle}, {"reason", notice->reason()}};
+  });
+  add("stats", []() -> json {
+    GameStats* stats = GameStats::current.Get();
+    if (!stats) return nullptr;
+    const GameStats::Figures& f = stats->figures();
+    const PlayerRecords& r = stats->records();
+    json out = {{"game",
+                 {{"level", f.level},
+                  {"score", f.score},
+                  {"rows", f.rows},
+                  {"pieces", f.pieces},
+                  {"bombs", f.bombs},
+                  {"combo", f.combo},
+                  {"bestCombo", f.bestCombo},
+                  {"rowsByWell",
+                   {{"E", f.rowsByWell[kPlaneE]},
+                    {"S", f.rowsByWell[kPlaneS]},
+                    {"W", f.rowsByWell[kPlaneW]},
+                    {"N", f.rowsByWell[kPlaneN]}}}}},
+                {"records", json::parse(RecordsToJson(r))},
+                {"summary", nullptr}};
+    out["records"].erase("version");
+    if (const GameStats::Summary* s = stats->summary())
+      out["summary"] = {{"won", s->won},
+                        {"newBest",
+                         {{"score", s->newBestScore},
+                          {"rows", s->newBestRows},
+                          {"combo", s->newBestCombo},
+                          {"level", s->newBestLevel}}}};
+    return out;
   });
   return keys;
 }

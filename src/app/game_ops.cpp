@@ -7,6 +7,8 @@
 
 #include "account/local_store.h"
 #include "app/game_dump.h"
+#include "app/replay_ops.h"
+#include "app/replay_recorder.h"
 #include "app/runner.h"
 #include "core/tetris_block.h"
 #include "platform/json_read.h"
@@ -194,9 +196,24 @@ void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
 
   // ---- Dump keys: the game's state (game_dump.h) -----------------------------------------
   for (DumpKey& k : GameDumpKeys(engine)) runner.AddDumpKey(std::move(k.key), std::move(k.value));
+
+  // ---- replay, screen, stats, expect: what replays need (replay_ops.h) -------------------
+  AddReplayOps(runner);
 }
 
 int RunScenarioFile(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+  // A kept data folder keeps replays of the games played, as the window does.
+  std::shared_ptr<ReplayRecorder> recorder;
+  RunnerHooks hooks;
+  if (options.dataDir) {
+    hooks.setUp = [&recorder](ScenarioRunner& runner) { recorder = RecordRunnerGames(runner); };
+    hooks.done = [&recorder](ScenarioRunner&, int) { recorder->Finish(); };
+  }
+  return RunGameScenario(options, out, err, hooks);
+}
+
+int RunGameScenario(const RunnerOptions& options, std::ostream& out, std::ostream& err,
+                    const RunnerHooks& hooks) {
   try {
     ScenarioRunner runner(options);
     TetrisBlock::ResetGrids();  // a fresh run starts with empty wells
@@ -206,7 +223,9 @@ int RunScenarioFile(const RunnerOptions& options, std::ostream& out, std::ostrea
     SetStorePlatform(&store);
     RegisterScenes(runner.engine());
     AddGameOps(runner, store);
+    if (hooks.setUp) hooks.setUp(runner);
     int status = runner.Run(out, err);
+    if (hooks.done) hooks.done(runner, status);
     SetStorePlatform(nullptr);
     return status;
   } catch (const std::exception& e) {

@@ -7,8 +7,10 @@
 #include <CLI/CLI.hpp>
 
 #include "app/assets_dir.h"
+#include "app/bot_run.h"
 #include "app/desktop.h"
 #include "app/game_ops.h"
+#include "app/replay_window.h"
 #include "app/runner.h"
 #include "scenes/scenes.h"
 
@@ -67,6 +69,37 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 1));
   run->add_option("--size", runSize, "Screen size in pixels, WxH (default 1080x1920)");
 
+  auto* replay = app.add_subcommand(
+      "replay", "Play a replay back in a window at real speed (Space pauses, Right is faster)");
+  std::string replayFile;
+  replay
+      ->add_option("FILE", replayFile, "Replay file (the data folder's replays/ holds the last 20)")
+      ->required();
+
+  auto* botCmd = app.add_subcommand(
+      "bot", "Let the bot play headless and print a line per level and a summary (docs/bot.md)");
+  cw::BotRunOptions botOptions;
+  bool noBombs = false;
+  std::string botDataDir;
+  botCmd->add_option("--seed", botOptions.seed, "Random seed (default 1)");
+  botCmd->add_option("--pieces", botOptions.pieces, "Pieces to place (default 1000)")
+      ->check(CLI::Range(1L, 100000000L));
+  botCmd->add_flag("--no-bombs", noBombs, "Never use the bombs");
+  botCmd->add_flag("--touch", botOptions.touch, "Play by touch (swipes and taps), not by keys");
+  botCmd
+      ->add_option("--depth", botOptions.depth,
+                   "How far the bot looks: 1 the piece, 2 with the next, 3 (default) beyond")
+      ->check(CLI::Range(1, 3));
+  botCmd->add_option("--data-dir", botDataDir,
+                     "Data folder to use and keep, with replays of every game (default: a "
+                     "fresh temporary one)");
+  botCmd->add_flag("--quiet", botOptions.quiet, "Print the summary only");
+  botCmd->add_flag("--model", botOptions.model,
+                   "Play the bot's own model of the rules instead of the game (for tuning)");
+
+  bool withBot = false;
+  app.add_flag("--bot", withBot, "Let the bot play in the window (starts in the game scene)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -74,10 +107,22 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
 
+  if (*botCmd) {
+    botOptions.bombs = !noBombs;
+    if (!botDataDir.empty()) botOptions.dataDir = botDataDir;
+    botOptions.assetsDir = cw::FindAssetsDir();
+    return cw::RunBot(botOptions, std::cout, std::cerr);
+  }
+
+  if (*replay)
+    return cw::RunReplayWindow(
+        cw::ReplayWindowOptions{.file = replayFile, .assetsDir = cw::FindAssetsDir()});
+
   if (*run) {
     cw::RunnerOptions options;
     options.file = file;
     options.seed = runSeed;
+    options.seedGiven = run->count("--seed") > 0;
     if (!runDataDir.empty()) options.dataDir = runDataDir;
     options.scene = runScene;
     if (!ParseSize(runSize, options.width, options.height)) {
@@ -90,7 +135,8 @@ int main(int argc, char** argv) {
 
   cw::DesktopOptions options;
   options.dataDir = dataDir;
-  options.scene = scene;
+  options.scene = withBot && app.count("--scene") == 0 ? cw::kGameScene : scene;
+  options.bot = withBot;
   options.seed =
       seed != 0
           ? seed

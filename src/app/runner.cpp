@@ -154,7 +154,21 @@ void ScenarioRunner::AddEngineOps() {
     if (!(dt >= 0) || dt > 10) throw ScenarioError("field \"dt\" must be between 0 and 10");
     backend_->frameSeconds = dt;
     for (auto& f : beforeStep_) f();
-    RunFrames(*engine_, *backend_, frames);
+    RunFramesFor(frames);
+  });
+
+  // Frames of differing real time, in whole microseconds (a replay of a window's clock).
+  AddOp("steps", true, [this](const json& line) {
+    const json& us = Required(line, "us");
+    if (!us.is_array()) throw ScenarioError("field \"us\" must be an array of microseconds");
+    for (const json& v : us)
+      if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10'000'000)
+        throw ScenarioError("\"us\" holds whole microseconds from 0 to 10000000, not " + v.dump());
+    for (const json& v : us) {
+      backend_->frameSeconds = static_cast<double>(v.get<long long>()) / 1e6;
+      for (auto& f : beforeStep_) f();
+      if (!RunFramesFor(1)) break;
+    }
   });
 
   AddOp("key", false, [this](const json& line) {
@@ -233,6 +247,14 @@ void ScenarioRunner::AddEngineOps() {
   AddOp("focus", false, [this](const json& line) { backend_->next.focus = Bool(line, "focused"); });
 
   AddOp("screen", false, [this](const json& line) {
+    // What the screen is like from now on, as a backend tells it: its size (a replay of a
+    // window that was resized), pixels per point, the safe area, touch or mouse and keys.
+    if (line.contains("width") || line.contains("height")) {
+      int w = Int(line, "width"), h = Int(line, "height");
+      if (w < 16 || h < 16 || w > 16384 || h > 16384)
+        throw ScenarioError("the screen must be 16 to 16384 pixels each way");
+      backend_->SetScreen(w, h);
+    }
     if (line.contains("pixelsPerPoint")) {
       double ppp = Number(line, "pixelsPerPoint");
       if (!(ppp >= 0) || ppp > 16)
@@ -240,21 +262,32 @@ void ScenarioRunner::AddEngineOps() {
       backend_->pixelsPerPoint = static_cast<float>(ppp);
     }
     if (auto it = line.find("safeArea"); it != line.end()) {
-      if (!it->is_array() || it->size() != 4)
+      // [left, top, right, bottom], or an object with any of those four members.
+      auto inset = [](const json& v) {
+        if (!v.is_number() || !(v.get<double>() >= 0) || v.get<double>() > 16384)
+          throw ScenarioError("field \"safeArea\" must hold numbers of at least 0, in pixels");
+        return static_cast<float>(v.get<double>());
+      };
+      Insets safe;
+      if (it->is_array() && it->size() == 4) {
+        safe = Insets{.left = inset((*it)[0]),
+                      .right = inset((*it)[2]),
+                      .top = inset((*it)[1]),
+                      .bottom = inset((*it)[3])};
+      } else if (it->is_object()) {
+        for (auto [name, field] : {std::pair{"left", &safe.left}, std::pair{"right", &safe.right},
+                                   std::pair{"top", &safe.top}, std::pair{"bottom", &safe.bottom}})
+          if (auto m = it->find(name); m != it->end()) *field = inset(*m);
+      } else {
         throw ScenarioError("field \"safeArea\" must be [left, top, right, bottom] in pixels");
-      float v[4];
-      for (size_t i = 0; i < 4; ++i) {
-        if (!(*it)[i].is_number() || (*it)[i].get<double>() < 0)
-          throw ScenarioError("field \"safeArea\" must hold four numbers of at least 0");
-        v[i] = static_cast<float>((*it)[i].get<double>());
       }
-      backend_->safeArea = Insets{.left = v[0], .right = v[2], .top = v[1], .bottom = v[3]};
+      backend_->safeArea = safe;
     }
     if (line.contains("touch")) backend_->touchScreen = Bool(line, "touch");
     // The screen is known before any frame runs, as a backend would tell it.
     InputFrame now;
-    now.screenWidth = options_.width;
-    now.screenHeight = options_.height;
+    now.screenWidth = backend_->width();
+    now.screenHeight = backend_->height();
     now.pixelsPerPoint = backend_->pixelsPerPoint;
     now.safeArea = backend_->safeArea;
     now.touchScreen = backend_->touchScreen;
@@ -313,6 +346,14 @@ void ScenarioRunner::Warn(const std::string& message) {
   log_->Write(message);
 }
 
+bool ScenarioRunner::RunFramesFor(long frames) {
+  if (stopped_) return false;
+  Backend& loop = frameBackend_ ? *frameBackend_ : static_cast<Backend&>(*backend_);
+  RunFrames(*engine_, loop, frames);
+  if (frames > 0 && engine_->input().quitRequested()) stopped_ = true;
+  return !stopped_;
+}
+
 json ScenarioRunner::Dump() {
   json d = EngineDump(*engine_);
   for (auto& [key, value] : dumpKeys_) AddDumpValue(d, key, value());
@@ -358,6 +399,11 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
       } else {
         it->second.handler(line);
       }
+      for (auto& f : lineDone_) f(op, line, text);
+      if (stopped_) break;
+    } catch (const ScenarioMismatch& e) {
+      err << options_.file << ":" << number << ": " << e.what() << "\n";
+      return 3;
     } catch (const ScenarioError& e) {
       err << options_.file << ":" << number << ": " << e.what() << "\n";
       return 2;

@@ -17,6 +17,7 @@
 
 namespace cw {
 
+class Backend;
 class Engine;
 class HeadlessBackend;
 class Audio;
@@ -27,6 +28,7 @@ class Log;
 struct RunnerOptions {
   std::string file;  // "-" reads standard input
   uint64_t seed = 1;
+  bool seedGiven = false;  // the seed was asked for (a replay's own seed must then agree)
   std::optional<std::string> dataDir;  // kept; a fresh temporary folder otherwise
   int scene = 1;
   int width = 1080, height = 1920;
@@ -36,6 +38,11 @@ struct RunnerOptions {
 // A fault in one line of a script; the runner reports it with the line number and stops.
 struct ScenarioError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+// A check of the script (a replay's `expect`) that the game did not meet: the run stops with
+// status 3.
+struct ScenarioMismatch : ScenarioError {
+  using ScenarioError::ScenarioError;
 };
 
 class ScenarioRunner {
@@ -55,6 +62,19 @@ class ScenarioRunner {
   void OnFirstLoad(std::function<void()> f) { firstLoad_.push_back(std::move(f)); }
   // Runs before every `step`.
   void OnBeforeStep(std::function<void()> f) { beforeStep_.push_back(std::move(f)); }
+  // Runs after every line that ran without a fault, with its op, the line and its text.
+  using LineHook = std::function<void(const std::string& op, const nlohmann::json& line,
+                                      const std::string& text)>;
+  void OnLineDone(LineHook f) { lineDone_.push_back(std::move(f)); }
+  // Frames of `step` run through this backend from now on (a window that shows them); it
+  // takes its input from the headless backend's script. Null: the headless backend itself.
+  void SetFrameBackend(Backend* backend) { frameBackend_ = backend; }
+  // The scene that the first load brings, until that load has happened.
+  void SetFirstScene(int scene) { options_.scene = scene; }
+  const RunnerOptions& options() const { return options_; }
+  // Runs frames for an op, through the frame backend; false when the player closed the window
+  // (the run then ends after this line).
+  bool RunFramesFor(long frames);
 
   Engine& engine() { return *engine_; }
   HeadlessBackend& backend() { return *backend_; }
@@ -102,6 +122,9 @@ class ScenarioRunner {
   std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dumpKeys_;
   std::vector<std::function<void()>> firstLoad_;
   std::vector<std::function<void()>> beforeStep_;
+  std::vector<LineHook> lineDone_;
+  Backend* frameBackend_ = nullptr;
+  bool stopped_ = false;  // the player closed the window that shows the run
 };
 
 }  // namespace cw

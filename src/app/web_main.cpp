@@ -11,6 +11,7 @@
 
 #include "account/local_store.h"
 #include "app/game_dump.h"
+#include "app/replay_recorder.h"
 #include "backend/web_backend.h"
 #include "backend/web_storage.h"
 #include "platform/audio.h"
@@ -40,6 +41,7 @@ struct WebGame {
   std::unique_ptr<Prefs> prefs;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<LocalStore> store;
+  std::unique_ptr<ReplayRecorder> recorder;  // every game, into /persistent/replays
   std::vector<DumpKey> dumpKeys;
   std::string answer;  // the debug hook's last answer, valid until its next call
 };
@@ -75,6 +77,10 @@ void Start() {
   g->store->Attach(*g->engine);
   SetStorePlatform(g->store.get());
   RegisterScenes(*g->engine);
+  // Replays of every game go to the persistent folder too; a hidden page keeps the game so far.
+  g->recorder = std::make_unique<ReplayRecorder>(ReplayRecorderDef{
+      .storage = g->storage.get(), .recordedBy = "browser", .roundTimeSteps = true});
+  g->backend->taps.push_back(g->recorder.get());
   g->engine->LoadSceneNow(kStartScene);
   g->dumpKeys = GameDumpKeys(*g->engine);
   game = g.release();

@@ -28,6 +28,11 @@ class HeadlessBackend : public Backend {
   RecordingAudioDevice& recording() { return audio_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  // The screen of the frames from now on (a replay recorded in a window that was resized).
+  void SetScreen(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
 
  private:
   int width_, height_;

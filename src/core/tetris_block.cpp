@@ -8,6 +8,7 @@
 #include "audio/sound_manager.h"
 #include "core/clear_effect.h"
 #include "flow/game_manager.h"
+#include "flow/game_stats.h"
 #include "fx/feedback.h"
 #include "fx/line_parent.h"
 #include "save/level.h"
@@ -245,6 +246,7 @@ void TetrisBlock::LockTetromino(int plane) {
   IFGameOver(plane);
   if (!hasAddScored)
     if (GameManager* gm = gameManager.Get()) gm->combo = 1.0f;
+  GameStats::PieceLocked(hasAddScored);
   enabled = false;
   // Settled, the piece is only the holder of its blocks: once they are all cleared (and the
   // effects it runs for them are over) it goes, instead of staying behind for the whole game.
@@ -395,6 +397,7 @@ void TetrisBlock::AddScore(int plane) {
     if (other != own) *other += 0.1f;
   FixScoreCoefficient();
   ShowGetScore(points);
+  GameStats::RowScored(plane);
 }
 
 void TetrisBlock::FixScoreCoefficient() {

@@ -14,7 +14,9 @@ bool RunOneFrame(Engine& engine, Backend& backend, DrawList& list) {
   InputFrame input;
   backend.PollInput(input);
   bool quit = input.quit;
+  for (FrameTap* tap : backend.taps) tap->BeforeFrame(engine, dt, input);
   engine.Frame(dt, std::move(input));
+  for (FrameTap* tap : backend.taps) tap->AfterFrame(engine);
   if (backend.WantsDrawList()) {
     engine.BuildDrawList(list);
     backend.Present(list);

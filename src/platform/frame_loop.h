@@ -1,6 +1,7 @@
 // The frame loop shared by every target: ask the backend to pace the frame, gather its input,
 // run the engine's frame, and hand the backend a draw list when it wants one. The loop knows
 // only the Backend interface (platform/backend.h); the backends themselves live in src/backend.
+// The backend's taps (FrameTap) see each frame just before and after the engine runs it.
 #pragma once
 
 namespace cw {

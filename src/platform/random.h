@@ -6,6 +6,14 @@
 
 namespace cw {
 
+// The multiplicative inverse of an odd number modulo 2^64 (Newton's iteration: each step
+// doubles the correct low bits, from 3).
+constexpr uint64_t InverseMod64(uint64_t a) {
+  uint64_t x = a;
+  for (int i = 0; i < 5; ++i) x *= 2 - a * x;
+  return x;
+}
+
 class Random {
  public:
   explicit Random(uint64_t seed = 1) { Seed(seed); }
@@ -17,10 +25,17 @@ class Random {
     Next();
   }
 
+  // The seed that puts a fresh generator in this one's present state: Seed(SeedOfState())
+  // continues the very same sequence (a replay starts where its game found the generator).
+  uint64_t SeedOfState() const {
+    constexpr uint64_t inverse = InverseMod64(kMultiplier);
+    return (state_ - kIncrement) * inverse - kIncrement;
+  }
+
   // Uniform over all 32-bit values.
   uint32_t Next() {
     uint64_t old = state_;
-    state_ = old * 6364136223846793005ULL + kIncrement;
+    state_ = old * kMultiplier + kIncrement;
     auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
     auto rot = static_cast<uint32_t>(old >> 59u);
     return (xorshifted >> rot) | (xorshifted << ((-rot) & 31u));
@@ -44,7 +59,9 @@ class Random {
   float Range(float min, float max) { return min + (max - min) * Value(); }
 
  private:
+  static constexpr uint64_t kMultiplier = 6364136223846793005ULL;
   static constexpr uint64_t kIncrement = 1442695040888963407ULL;
+
   uint64_t state_ = 0;
 };
 

@@ -28,6 +28,14 @@ class Time {
   int targetFrameRate = 60;  // frames per second; 0 or less: as fast as possible
   int vSyncCount = 1;        // 0: no vertical sync; 1: wait for every vertical blank
 
+  // Puts the clocks where they stood at some earlier moment, before a frame starts: a replay of
+  // a game recorded in the middle of a session starts from the clocks that game found.
+  void RestoreClocks(long frameCount, double gameClock, double realClock) {
+    frame_ = frameCount;
+    gameClock_ = gameClock;
+    realClock_ = realClock;
+  }
+
   // Starts a new frame that lasts `realSeconds` of real time (called by the frame loop).
   void BeginFrame(double realSeconds) {
     if (realSeconds < 0) realSeconds = 0;

@@ -5,6 +5,7 @@
 #include "audio/sound_global.h"
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
+#include "flow/game_stats.h"
 #include "fx/feedback.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
@@ -43,6 +44,7 @@ void ButtonBoom::OnButtonBoom() {
   if (!l || l->boomNum < 1) return;
   PlaySound(SoundGlobal::Boom, l->volume, 2);
   l->boomNum -= 1;
+  GameStats::BombUsed();
   if (Text* t = boomText.Get()) t->text = std::to_string(l->boomNum);
   FindBlocks();
   for (const Ref<GameObject>& o : tetrisBlockObjs) {
@@ -66,6 +68,7 @@ void ButtonBoom::OnButtonBoom2() {
   if (l && l->boom2Num > 0) {
     PlaySound(SoundGlobal::Boom2, l->volume, 2);
     l->boom2Num -= 1;
+    GameStats::BombUsed();
     if (Text* t = boom2Text.Get()) t->text = std::to_string(l->boom2Num);
     FindBlocks();
     int plane = spawnTetromino ? spawnTetromino->plane : 0;

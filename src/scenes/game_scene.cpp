@@ -9,6 +9,7 @@
 
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
+#include "flow/game_stats.h"
 #include "fx/color_lerp.h"
 #include "fx/ghost_piece.h"
 #include "fx/line_parent.h"
@@ -216,6 +217,9 @@ void BuildGameScene(Engine& e) {
   ghost.cellObj = GhostCellTemplate();
 
   BuildHud(e, gm, level, spawner, save);
+
+  // The player's records and the figures of this game, for the end panels' summary.
+  e.Create("Stats").AddComponent<GameStats>().gameManager = &gm;
 }
 
 }  // namespace cw

@@ -19,6 +19,7 @@
 #include "scenes/game_scene.h"
 #include "scenes/layout.h"
 #include "scenes/pieces.h"
+#include "scenes/summary.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
 #include "scenes/widgets.h"
@@ -276,7 +277,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   Transform& panels = area.transform();
   const float width = theme::kCardWidth;
 
-  // The two end cards: a word, room for a summary of the game, play again or leave.
+  // The two end cards: a word, the game's summary (scenes/summary.h), play again or leave.
   struct End {
     const char* name;
     const char* title;
@@ -291,16 +292,18 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
         ui::CardLayout(width)
             .Title(end.title)
             .Paragraph(end.text)
-            .Room(end.summary, 150)
+            .Room(end.summary, kGameSummarySize.y)
             .AddButton(end.again, end.againLabel, kPrimary, call(&GameManager::ReStart),
                        /*submit=*/true)
             .AddButton(end.exit, "Title screen", kSecondary, call(&GameManager::Exit))
             .Build(e, end.name, panels);
+    // The summary sits in the room kept for it, so it comes in with the card's own animation.
+    for (Transform* child : card.transform().Children())
+      if (child->gameObject().name() == end.summary) AddGameSummary(e, *child, {0, 0});
     card.SetActive(false);
     return card;
   };
-  GameObject& over = endCard({"GameOverPanel", "Game Over",
-                              "A block stood above the dashed line. Try this level again?",
+  GameObject& over = endCard({"GameOverPanel", "Game Over", "A block stood above the dashed line.",
                               "GameOverSummary", "Restart", "Try again", "Exit"});
   gm.gameOverObj = &over;
   GameObject& win = endCard({"WinPanel", "Level cleared!", "Well played. The next level awaits.",

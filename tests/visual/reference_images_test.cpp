@@ -33,6 +33,15 @@ const std::string kBoard =
 {"op":"blocks","well":"E","cells":[[4,0],[3,0],[2,0],[4,1],[1,0]]}
 )";
 
+// A level lost: a piece dropped onto a stack that reaches the line.
+const std::string kLoss = R"({"op":"progress","levelNum":2}
+{"op":"blocks","well":"N","cells":[[0,0],[1,0],[2,0],[3,0],[0,1],[1,1],[2,1],[3,1],[0,2],[1,2],[2,2],[3,2],[0,3],[1,3],[2,3],[3,3],[0,4],[1,4],[2,4],[3,4],[0,5],[1,5],[2,5],[3,5],[0,6],[1,6],[2,6],[3,6],[0,7],[1,7],[2,7],[3,7],[0,8],[1,8],[2,8],[3,8],[0,9],[1,9],[2,9],[3,9],[0,10],[1,10],[2,10],[3,10]]}
+{"op":"step","frames":2}
+{"op":"key","key":"Down"}
+{"op":"step","frames":100}
+{"op":"screenshot","path":"SHOT"}
+)";
+
 const Picture kPictures[] = {
     {"game_in_progress", 1,
      R"({"op":"progress","levelNum":3}
@@ -78,14 +87,11 @@ const Picture kPictures[] = {
 {"op":"step","frames":2}
 {"op":"screenshot","path":"SHOT"}
 )"},
-    {"game_over", 1,
-     R"({"op":"progress","levelNum":2}
-{"op":"blocks","well":"N","cells":[[0,0],[1,0],[2,0],[3,0],[0,1],[1,1],[2,1],[3,1],[0,2],[1,2],[2,2],[3,2],[0,3],[1,3],[2,3],[3,3],[0,4],[1,4],[2,4],[3,4],[0,5],[1,5],[2,5],[3,5],[0,6],[1,6],[2,6],[3,6],[0,7],[1,7],[2,7],[3,7],[0,8],[1,8],[2,8],[3,8],[0,9],[1,9],[2,9],[3,9],[0,10],[1,10],[2,10],[3,10]]}
-{"op":"step","frames":2}
-{"op":"key","key":"Down"}
-{"op":"step","frames":100}
-{"op":"screenshot","path":"SHOT"}
-)"},
+    {"game_over", 1, kLoss},
+    // The same loss for a player with bests: nothing new, and the totals line.
+    {"game_over_with_bests", 1,
+     R"({"op":"stats","gamesPlayed":41,"levelsWon":12,"piecesPlaced":2210,"rowsCleared":904,"bombsUsed":6,"bestLevel":13,"bestScore":640,"bestRows":31,"bestCombo":11}
+)" + kLoss},
     {"win", 1,
      R"({"op":"progress","levelNum":1}
 {"op":"pieces","sequence":["I","I","O"]}

@@ -25,7 +25,7 @@ const ROOT = path.join(__dirname, '..', '..');
 const RUNNER = process.env.CW_WEB_RUNNER || path.join(ROOT, 'build', 'web', 'runner-test');
 const LONG_GAME = path.join(ROOT, 'scenarios', 'long_game.jsonl');
 const ARTIFACTS = path.join(ROOT, 'artifacts');
-const LONG_GAME_HASH = 0x6d07d25894f72821n;  // the same as kLongGameHash of the C++ test
+const LONG_GAME_HASH = 0x748fcc0cd1ee1f6cn;  // the same as kLongGameHash of the C++ test
 
 let server, browser, page;
 const pageErrors = [];

@@ -1,0 +1,440 @@
+#include "app/replay_recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "app/game_dump.h"
+#include "core/tetris_block.h"
+#include "flow/game_manager.h"
+#include "flow/game_stats.h"
+#include "flow/scene_ids.h"
+#include "platform/engine.h"
+#include "platform/storage.h"
+#include "save/level.h"
+#include "spawn/spawn_tetromino.h"
+
+#ifndef CW_GAME_VERSION
+#define CW_GAME_VERSION "0.0.0"
+#endif
+
+namespace cw {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+// Lines of a replay keep their members in the order written, "op" first.
+using Op = nlohmann::ordered_json;
+
+namespace {
+
+// A replay larger than this is given up (a game left running for days on its pause panel).
+constexpr size_t kLongestReplay = 32u << 20;
+// Frames of one `steps` line at most, so that lines stay readable.
+constexpr size_t kStepsPerLine = 240;
+
+const char* KeyName(Key k) {
+  switch (k) {
+    case Key::Q:
+      return "Q";
+    case Key::Escape:
+      return "Escape";
+    case Key::Left:
+      return "Left";
+    case Key::Right:
+      return "Right";
+    case Key::Up:
+      return "Up";
+    case Key::Down:
+      return "Down";
+    case Key::Space:
+      return "Space";
+    case Key::Enter:
+      return "Enter";
+  }
+  return "Q";
+}
+
+const char* PhaseName(TouchPhase p) {
+  switch (p) {
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Stationary:
+      return "stationary";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Canceled:
+      return "canceled";
+  }
+  return "began";
+}
+
+// A coordinate as the runner reads it: whole pixels are written as integers.
+Op Coordinate(float v) {
+  if (std::nearbyint(v) == v && std::fabs(v) < 1e9f) return static_cast<long long>(v);
+  return v;
+}
+
+bool HasInput(const InputFrame& in) {
+  return !in.keysDown.empty() || !in.touches.empty() || in.mouse.down || in.mouse.held ||
+         in.mouse.up || in.mouse.rightDown || in.focus.has_value() || !in.clicks.empty();
+}
+
+template <class T>
+T* Find(Engine& e, const char* name) {
+  GameObject* o = e.Find(name);
+  return o ? o->GetComponent<T>() : nullptr;
+}
+
+// The number at the start of a replay's file name ("000042-level3.jsonl"), or -1.
+long NumberOf(const std::string& name) {
+  if (name.size() < 8 || name.compare(name.size() - 6, 6, ".jsonl") != 0) return -1;
+  size_t i = 0;
+  long n = 0;
+  while (i < name.size() && i < 9 && name[i] >= '0' && name[i] <= '9')
+    n = n * 10 + (name[i++] - '0');
+  return i == 6 && name[i] == '-' ? n : -1;
+}
+
+std::string Now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return "";
+  char buf[32];
+  return std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm) ? buf : "";
+}
+
+}  // namespace
+
+const char* GameVersion() {
+  return CW_GAME_VERSION;
+}
+
+std::string WellsDigest() {
+  uint32_t h = 2166136261u;
+  for (int plane = kPlaneE; plane <= kPlaneN; ++plane) {
+    const TetrisBlock::Grid& grid = TetrisBlock::GetGrid(plane);
+    for (int r = 0; r < TetrisBlock::height; ++r)
+      for (int c = 0; c < TetrisBlock::width; ++c) {
+        h ^= grid[static_cast<size_t>(c)][static_cast<size_t>(r)] ? 1u : 0u;
+        h *= 16777619u;
+      }
+  }
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08x", h);
+  return buf;
+}
+
+json ReplayFacts(Engine& engine) {
+  json f = json::object();
+  f["frame"] = engine.time().frameCount();
+  auto* gm = Find<GameManager>(engine, "GameManager");
+  f["score"] = gm ? json(gm->score) : json(nullptr);
+  auto* spawner = Find<SpawnTetromino>(engine, "Spawner");
+  const auto& names = PieceTemplateNames();
+  if (spawner && spawner->nextTetromino >= 0 &&
+      spawner->nextTetromino < static_cast<int>(names.size()))
+    f["next"] = names[static_cast<size_t>(spawner->nextTetromino)];
+  else
+    f["next"] = nullptr;
+  f["wells"] = engine.Find("Center") ? json(WellsDigest()) : json(nullptr);
+  return f;
+}
+
+ReplayRecorder::ReplayRecorder(ReplayRecorderDef def) : def_(std::move(def)) {}
+
+std::string ReplayRecorder::FolderOf(const std::string& dataDir) {
+  return dataDir + "/replays";
+}
+
+std::vector<std::string> ReplayRecorder::List(const std::string& dataDir) {
+  std::vector<std::pair<long, std::string>> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(FolderOf(dataDir), ec)) {
+    std::string name = entry.path().filename().string();
+    if (long n = NumberOf(name); n >= 0 && entry.is_regular_file(ec))
+      found.emplace_back(n, entry.path().string());
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (auto& [n, path] : found) out.push_back(path);
+  return out;
+}
+
+void ReplayRecorder::BeforeFrame(Engine& engine, double& realSeconds, InputFrame& input) {
+  engine_ = &engine;
+  if (def_.roundTimeSteps) realSeconds = std::round(realSeconds * 1e6) / 1e6;
+  if (!sceneMarker_) {
+    // The scene was replaced since the last frame (or this is the first): a game ended, and
+    // one begins if this is the game scene.
+    if (recording_) EndGame();
+    GameObject* marker = engine.FindIncludingInactive("GameManager");
+    sceneMarker_ = marker;
+    if (marker && engine.activeScene() == kGameScene) BeginGame(engine, input);
+  }
+  if (!recording_) return;
+  Screen s{input.screenWidth, input.screenHeight, input.pixelsPerPoint, input.safeArea,
+           input.touchScreen};
+  if (!(s == screen_)) {
+    FlushSteps();
+    WriteScreen(input);
+  }
+  if (HasInput(input)) {
+    FlushSteps();
+    WriteInput(input);
+  }
+  steps_.push_back(realSeconds);
+  ++frames_;
+  seconds_ += realSeconds;
+  // The window goes to the background (a hidden page may never come back): keep what there is.
+  if (input.focus == false) saveAfterFrame_ = true;
+}
+
+void ReplayRecorder::AfterFrame(Engine& engine) {
+  if (!recording_) return;
+  json f = ReplayFacts(engine);
+  json unframed = f;
+  unframed.erase("frame");
+  json last = facts_;
+  if (last.is_object()) last.erase("frame");
+  if (unframed != last) {
+    FlushSteps();
+    Op line = {{"op", "expect"}};
+    for (auto& [key, value] : f.items()) line[key] = value;
+    Line(line);
+    facts_ = std::move(f);
+  }
+  // Unless this frame replaced the scene (the figures would be the next game's).
+  if (GameStats* stats = sceneMarker_ ? GameStats::current.Get() : nullptr) {
+    const GameStats::Summary* s = stats->summary();
+    outcome_ = s ? (s->won ? "won" : "lost") : "left";
+    score_ = stats->figures().score;
+    pieces_ = stats->figures().pieces;
+  }
+  if (header_.size() + body_.size() > kLongestReplay) {
+    engine.log().Write("replay: the game has grown too long to keep as a replay; not kept");
+    recording_ = false;
+    tooLong_ = true;
+    return;
+  }
+  if (saveAfterFrame_) {
+    saveAfterFrame_ = false;
+    Save();
+  }
+}
+
+void ReplayRecorder::NoteOp(Engine& engine, const json& line, const std::string& text) {
+  engine_ = &engine;
+  std::string op = line.value("op", "");
+  // The line as it was written, without what surrounds it.
+  size_t from = text.find_first_not_of(" \t\r"), to = text.find_last_not_of(" \t\r");
+  std::string verbatim = from == std::string::npos ? line.dump() : text.substr(from, to - from + 1);
+  if (recording_) {
+    FlushSteps();
+    body_ += verbatim + "\n";
+    return;
+  }
+  // Before the game's first frame. Progress and records are taken from the game itself when it
+  // begins; a scene load belongs to this game only when it was asked for in the game scene.
+  if (op == "progress" || op == "stats") return;
+  if (op == "load" && engine.activeScene() != kGameScene) return;
+  early_.push_back(verbatim);
+}
+
+void ReplayRecorder::Finish() {
+  if (recording_) EndGame();
+}
+
+void ReplayRecorder::BeginGame(Engine& engine, const InputFrame& input) {
+  recording_ = true;
+  tooLong_ = false;
+  body_.clear();
+  steps_.clear();
+  facts_ = nullptr;
+  frames_ = 0;
+  seconds_ = 0;
+  outcome_ = "left";
+  score_ = pieces_ = 0;
+  started_ = Now();
+  auto* level = Find<Level>(engine, "Level");
+  level_ = level ? level->levelNum : 0;
+
+  const Time& t = engine.time();
+  header_.clear();
+  Line({{"op", "replay"},
+        {"version", GameVersion()},
+        {"seed", engine.random().SeedOfState()},
+        {"scene", kGameScene},
+        {"frame", t.frameCount()},
+        {"time", t.timeAsDouble()},
+        {"realtime", t.realtimeAsDouble()},
+        {"timeScale", t.timeScale()},
+        {"recordedBy", def_.recordedBy}});
+  WriteScreen(input);
+  if (GameStats* stats = GameStats::current.Get();
+      stats && !(stats->records() == PlayerRecords{})) {
+    Op records = Op::parse(RecordsToJson(stats->records()));
+    records.erase("version");
+    Op line = {{"op", "stats"}};
+    for (auto& [key, value] : records.items()) line[key] = value;
+    Line(line);
+  }
+  if (level)
+    Line({{"op", "progress"},
+          {"levelNum", level->levelNum},
+          {"boomNum", level->boomNum},
+          {"boom2Num", level->boom2Num},
+          {"volume", level->volume}});
+  for (const std::string& op : early_) body_ += op + "\n";
+  early_.clear();
+  header_ = std::move(body_);
+  body_.clear();
+
+  long next = 1;
+  std::string dataDir = def_.storage ? def_.storage->persistentDataPath() : ".";
+  for (const std::string& path : List(dataDir))
+    next = std::max(next, NumberOf(fs::path(path).filename().string()) + 1);
+  char name[48];
+  std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next % 1000000, level_);
+  path_ = FolderOf(dataDir) + name;
+  saved_ = false;
+}
+
+void ReplayRecorder::EndGame() {
+  FlushSteps();
+  if (!tooLong_) Save();
+  recording_ = false;
+}
+
+void ReplayRecorder::Line(const Op& op) {
+  body_ += op.dump(-1, ' ', false, json::error_handler_t::replace);
+  body_ += '\n';
+}
+
+void ReplayRecorder::FlushSteps() {
+  const size_t n = steps_.size();
+  size_t i = 0;
+  // The length of the run of equal time steps from `k` on.
+  auto run = [&](size_t k) {
+    size_t j = k + 1;
+    while (j < n && steps_[j] == steps_[k]) ++j;
+    return j - k;
+  };
+  while (i < n) {
+    size_t same = run(i);
+    // A run of equal time steps is one `step`; a stretch of differing ones (a real clock,
+    // rounded to whole microseconds) is one `steps` line of microseconds.
+    if (!def_.roundTimeSteps || same >= 4) {
+      Op line = {{"op", "step"}};
+      if (same != 1) line["frames"] = same;
+      if (steps_[i] != 1.0 / 60.0) line["dt"] = steps_[i];
+      Line(line);
+      i += same;
+      continue;
+    }
+    Op us = Op::array();
+    while (i < n && us.size() < kStepsPerLine) {
+      size_t k = run(i);
+      if (k >= 4) break;
+      for (size_t end = i + k; i < end && us.size() < kStepsPerLine; ++i)
+        us.push_back(std::llround(steps_[i] * 1e6));
+    }
+    Line({{"op", "steps"}, {"us", us}});
+  }
+  steps_.clear();
+}
+
+void ReplayRecorder::WriteScreen(const InputFrame& in) {
+  screen_ = Screen{in.screenWidth, in.screenHeight, in.pixelsPerPoint, in.safeArea, in.touchScreen};
+  Op line = {{"op", "screen"}, {"width", in.screenWidth}, {"height", in.screenHeight}};
+  if (in.pixelsPerPoint != 0) line["pixelsPerPoint"] = in.pixelsPerPoint;
+  if (!in.touchScreen) line["touch"] = false;
+  if (!(in.safeArea == Insets{}))
+    line["safeArea"] = {{"left", in.safeArea.left},
+                        {"right", in.safeArea.right},
+                        {"top", in.safeArea.top},
+                        {"bottom", in.safeArea.bottom}};
+  Line(line);
+}
+
+void ReplayRecorder::WriteInput(const InputFrame& in) {
+  if (in.focus) Line({{"op", "focus"}, {"focused", *in.focus}});
+  for (Key k : in.keysDown) Line({{"op", "key"}, {"key", KeyName(k)}});
+  const MouseState& m = in.mouse;
+  auto mouse = [&](const char* action) {
+    Line({{"op", "mouse"},
+          {"action", action},
+          {"x", Coordinate(m.position.x)},
+          {"y", Coordinate(m.position.y)}});
+  };
+  // The runner's mouse operations build a frame's button state in the order given: an "up"
+  // ends the hold, a "down" starts one.
+  if (m.up && m.held) {
+    mouse("up");
+    mouse(m.down ? "down" : "held");
+  } else if (m.up) {
+    if (m.down) mouse("down");
+    mouse("up");
+  } else if (m.down) {
+    mouse("down");
+  } else if (m.held) {
+    mouse("held");
+  }
+  if (m.rightDown)
+    Line({{"op", "mouse"},
+          {"action", "down"},
+          {"button", "right"},
+          {"x", Coordinate(m.position.x)},
+          {"y", Coordinate(m.position.y)}});
+  for (const Touch& t : in.touches) {
+    Op line = {{"op", "touch"},
+               {"phase", PhaseName(t.phase)},
+               {"x", Coordinate(t.position.x)},
+               {"y", Coordinate(t.position.y)}};
+    if (t.fingerId != 0) line["finger"] = t.fingerId;
+    Line(line);
+  }
+  for (const std::string& name : in.clicks) Line({{"op", "click"}, {"button", name}});
+}
+
+void ReplayRecorder::Save() {
+  if (!def_.storage || path_.empty()) return;
+  FlushSteps();
+  int minutes = static_cast<int>(seconds_ / 60);
+  int secs = static_cast<int>(seconds_) % 60;
+  char comment[256];
+  std::snprintf(comment, sizeof comment,
+                "# Crosswell replay: level %d, %s, %d points, %d piece%s, %d:%02d of play; "
+                "recorded by the %s%s%s\n",
+                level_, outcome_.c_str(), score_, pieces_, pieces_ == 1 ? "" : "s", minutes, secs,
+                def_.recordedBy.c_str(), started_.empty() ? "" : " on ", started_.c_str());
+  std::string folder = FolderOf(def_.storage->persistentDataPath());
+  std::string error;
+  if (!Storage::DirectoryExists(folder) && !Storage::CreateDirectories(folder)) {
+    if (engine_) engine_->log().Write("replay: cannot create the folder " + folder);
+    return;
+  }
+  if (!def_.storage->Write(path_, comment + header_ + body_, &error)) {
+    if (engine_) engine_->log().Write("replay: not kept: " + error);
+    return;
+  }
+  if (!saved_) {
+    saved_ = true;
+    written_.push_back(path_);
+    Prune();
+  }
+}
+
+void ReplayRecorder::Prune() {
+  std::vector<std::string> all = List(def_.storage->persistentDataPath());
+  if (static_cast<int>(all.size()) <= def_.keep) return;
+  std::error_code ec;
+  for (size_t i = 0; i + static_cast<size_t>(def_.keep) < all.size(); ++i) fs::remove(all[i], ec);
+  // The removals reach a store that persists later (the browser's) with the next write.
+  if (def_.storage->onWritten) def_.storage->onWritten();
+}
+
+}  // namespace cw

@@ -1,0 +1,111 @@
+// Replays of every game: a frame tap that writes down each game as a scenario of the headless
+// runner (docs/scenarios.md), so that `crosswell run REPLAY` plays it again frame for frame and
+// `crosswell replay REPLAY` shows it in a window. A game runs from a load of the game scene to
+// the next scene load or the end of the program. Its replay holds a header with the game
+// version and the generator's seed (the clocks too, for a game that began mid-session), the
+// screen, the player's progress and records at the start, every frame's input and time step,
+// and checks of the game's state after every change of the wells or the score, so that a
+// replay that no longer plays the same game says so. The last 20 replays are kept in the data
+// folder's `replays/`; older ones are removed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/backend.h"
+#include "platform/object.h"
+#include "platform/ref.h"
+
+namespace cw {
+
+class Engine;
+class Storage;
+
+// The game version written into every replay and checked when one is played.
+const char* GameVersion();
+
+// A digest of the four wells' occupied cells: FNV-1a (32 bits) over one byte per cell, 1 when
+// occupied, for the wells E, S, W, N, rows 0 to 19, columns 0 to 4; eight hex digits.
+std::string WellsDigest();
+
+// What a replay checks after a change: the frame count, the score, the next piece (the
+// preview's template) and the wells' digest. Null members where there is no game scene.
+nlohmann::json ReplayFacts(Engine& engine);
+
+struct ReplayRecorderDef {
+  Storage* storage = nullptr;  // whose data folder keeps replays/
+  std::string recordedBy;      // "window", "browser", "runner", "bot": written in the header
+  // Rounds each frame's real time to whole microseconds before the game sees it, so that the
+  // replay's time steps are short exact decimals (for the clocks of a window or a browser).
+  bool roundTimeSteps = false;
+  int keep = 20;  // replays kept; older ones are removed
+};
+
+class ReplayRecorder : public FrameTap {
+ public:
+  explicit ReplayRecorder(ReplayRecorderDef def);
+
+  void BeforeFrame(Engine& engine, double& realSeconds, InputFrame& input) override;
+  void AfterFrame(Engine& engine) override;
+
+  // A scripted operation that changed the game other than through its input (the runner's
+  // blocks, clear, pieces, progress, store, load, stats): copied into the replay where it
+  // happened. Before a game has begun it goes into the next game's replay.
+  // `text` is the line as the script has it, copied as it is.
+  void NoteOp(Engine& engine, const nlohmann::json& line, const std::string& text);
+
+  // Ends the game being recorded, if any, and keeps its replay (the program is closing).
+  void Finish();
+
+  // The replay files written so far by this recorder, oldest first.
+  const std::vector<std::string>& written() const { return written_; }
+
+  // The replays folder of a data folder, and its replays, oldest first.
+  static std::string FolderOf(const std::string& dataDir);
+  static std::vector<std::string> List(const std::string& dataDir);
+
+ private:
+  void BeginGame(Engine& engine, const InputFrame& input);
+  void EndGame();
+  void Line(const nlohmann::ordered_json& op);
+  void FlushSteps();
+  void WriteScreen(const InputFrame& input);
+  void WriteInput(const InputFrame& input);
+  // Writes the replay so far to its file (the game goes on; the file is written again later).
+  void Save();
+  void Prune();
+
+  ReplayRecorderDef def_;
+  Engine* engine_ = nullptr;
+  Ref<GameObject> sceneMarker_;  // an object of the scene seen last; empty once it is replaced
+  bool recording_ = false;
+  std::string path_;
+  std::string header_;  // comment, header op and the state at the start
+  std::string body_;
+  std::vector<double> steps_;       // time steps of frames not yet written
+  std::vector<std::string> early_;  // scripted ops before the game began
+  nlohmann::json facts_;
+  bool saveAfterFrame_ = false;
+  bool tooLong_ = false;
+  struct Screen {
+    int width = 0, height = 0;
+    float pixelsPerPoint = 0;
+    Insets safeArea;
+    bool touchScreen = true;
+    bool operator==(const Screen&) const = default;
+  } screen_;
+  bool saved_ = false;  // the file of this game exists
+  // For the comment line.
+  std::string outcome_;
+  int score_ = 0, pieces_ = 0;
+  int level_ = 0;
+  long frames_ = 0;
+  double seconds_ = 0;
+  std::string started_;
+  std::vector<std::string> written_;
+};
+
+}  // namespace cw

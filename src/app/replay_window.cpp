@@ -1,0 +1,233 @@
+#include "app/replay_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_ops.h"
+#include "app/replay_recorder.h"
+#include "app/runner.h"
+#include "backend/headless.h"
+#include "backend/sdl_backend.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+
+namespace cw {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+constexpr int kFastest = 16;  // times real speed
+
+// The runner's frames shown in the window: each frame takes its recorded time step (divided by
+// the speed), the script gives the input, and the window gives only the player's keys for
+// pausing and speed, and the close button.
+class PlaybackBackend : public Backend {
+ public:
+  PlaybackBackend(HeadlessBackend& script, SdlBackend& window) : script_(script), window_(window) {}
+
+  double BeginFrame(const Time&) override {
+    for (;;) {
+      PollWindow();
+      if (quit_ || !paused_ || stepOnce_) break;
+      Show(last_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    stepOnce_ = false;
+    double dt = script_.frameSeconds;
+    Clock::time_point now = Clock::now();
+    if (!started_ || paused_ || now - deadline_ > std::chrono::milliseconds(250)) {
+      // The first frame, a step while paused, or a long stall: the pace starts again from now.
+      started_ = true;
+      deadline_ = now;
+    } else {
+      deadline_ +=
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt / speed_));
+      if (deadline_ > now) std::this_thread::sleep_until(deadline_);
+    }
+    return dt;
+  }
+
+  void PollInput(InputFrame& frame) override {
+    script_.PollInput(frame);
+    frame.quit = quit_;
+  }
+
+  // At most one picture every 1/60 s of real time, however fast the replay runs.
+  bool WantsDrawList() const override {
+    return Clock::now() - lastShown_ >= std::chrono::microseconds(16000);
+  }
+
+  void Present(const DrawList& list) override {
+    last_ = list;
+    Show(last_);
+  }
+
+  AudioDevice* audio() override { return window_.audio(); }
+
+  // Keeps the window showing the last frame with `message` until the player closes it.
+  void HoldUntilClosed(const std::string& message) {
+    message_ = message;
+    while (!quit_) {
+      PollWindow();
+      Show(last_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  }
+  bool quit() const { return quit_; }
+
+ private:
+  void PollWindow() {
+    InputFrame in;
+    window_.PollInput(in);
+    if (in.quit) quit_ = true;
+    for (Key k : in.keysDown) {
+      if (k == Key::Space || k == Key::Escape) paused_ = !paused_;
+      if (k == Key::Right) speed_ = std::min(speed_ * 2, kFastest);
+      if (k == Key::Left) speed_ = std::max(speed_ / 2, 1);
+      if (k == Key::Down && paused_) stepOnce_ = true;
+    }
+  }
+
+  void Show(const DrawList& frame) {
+    lastShown_ = Clock::now();
+    if (frame.width <= 0) return;
+    DrawList list = frame;
+    // Text sizes in pixels of the replay's screen, which the window scales to its own.
+    auto line = [&](const std::string& text, float y, float size, Color color) {
+      DrawText t;
+      t.text = text;
+      t.pixelSize = size;
+      t.bold = true;
+      t.color = color;
+      t.outline = Color{0.04f, 0.06f, 0.12f, 0.9f};
+      t.outlineWidth = std::max(1.0f, size / 14);
+      t.transform = Affine2::Translate(static_cast<float>(list.width) / 2, y);
+      list.AddText(std::move(t));
+    };
+    float unit = static_cast<float>(list.height) / 64;
+    std::string state = paused_ ? "paused" : std::to_string(speed_) + "x";
+    line("REPLAY  " + state + "    Space: pause   Left, Right: speed" +
+             (paused_ ? "   Down: one frame" : ""),
+         unit * 1.2f, unit * 0.9f, Color{1, 1, 1, 0.8f});
+    if (!message_.empty())
+      line(message_, static_cast<float>(list.height) / 2, unit * 1.1f, Color{1, 0.9f, 0.45f, 1});
+    window_.Present(list);
+  }
+
+  HeadlessBackend& script_;
+  SdlBackend& window_;
+  DrawList last_;
+  std::string message_;
+  bool quit_ = false, paused_ = false, stepOnce_ = false, started_ = false;
+  int speed_ = 1;
+  Clock::time_point deadline_{};
+  Clock::time_point lastShown_{};
+};
+
+}  // namespace
+
+bool CheckReplayFile(const std::string& file, std::string* why, int* screenWidth, int* screenHeight,
+                     float* pixelsPerPoint) {
+  std::ifstream in(file);
+  if (!in) {
+    if (why) *why = "cannot read " + file;
+    return false;
+  }
+  std::string text;
+  bool header = false;
+  while (std::getline(in, text)) {
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos || text[first] == '#') continue;
+    json line = json::parse(text, nullptr, false);
+    std::string op = line.is_object() && line.contains("op") && line["op"].is_string()
+                         ? line["op"].get<std::string>()
+                         : "";
+    if (!header) {
+      if (op != "replay") {
+        if (why)
+          *why = file +
+                 " is not a replay: it does not begin with a replay header (crosswell run "
+                 "FILE runs any scenario)";
+        return false;
+      }
+      std::string version = line.value("version", std::string("(none)"));
+      if (version != GameVersion()) {
+        if (why)
+          *why = file + " was recorded by Crosswell " + version + ", and this is Crosswell " +
+                 GameVersion() + ": it would play another game, so it is not played";
+        return false;
+      }
+      header = true;
+      continue;
+    }
+    if (op == "screen") {
+      if (screenWidth) *screenWidth = line.value("width", 0);
+      if (screenHeight) *screenHeight = line.value("height", 0);
+      if (pixelsPerPoint) *pixelsPerPoint = line.value("pixelsPerPoint", 0.0f);
+    }
+    break;
+  }
+  if (!header && why) *why = file + " is not a replay: it holds no operation";
+  return header;
+}
+
+int RunReplayWindow(const ReplayWindowOptions& options) {
+  std::string why;
+  int w = 1080, h = 1920;
+  float ppp = 0;
+  if (!CheckReplayFile(options.file, &why, &w, &h, &ppp)) {
+    std::cerr << "crosswell: " << why << "\n";
+    return 2;
+  }
+  // The window shows the recorded screen at its size in points (half size for a runner's
+  // replay, which knows no points); a smaller display shrinks it.
+  float scale = ppp > 0 ? 1 / ppp : 0.5f;
+  SdlBackendOptions windowOptions{
+      .width = options.width > 0 ? options.width : std::max(135, static_cast<int>(w * scale)),
+      .height = options.height > 0 ? options.height : std::max(240, static_cast<int>(h * scale)),
+      .title = "Crosswell replay"};
+  auto window = SdlBackend::Create(windowOptions, &why);
+  if (!window) {
+    std::cerr << "crosswell: cannot open a window: " << why << "\n";
+    return 1;
+  }
+
+  RunnerOptions run;
+  run.file = options.file;
+  run.assetsDir = options.assetsDir;
+  run.width = w;
+  run.height = h;
+  std::unique_ptr<PlaybackBackend> playback;
+  std::ostringstream faults;
+  RunnerHooks hooks;
+  hooks.setUp = [&](ScenarioRunner& runner) {
+    runner.engine().audio().SetDevice(window->audio());
+    playback = std::make_unique<PlaybackBackend>(runner.backend(), *window);
+    runner.SetFrameBackend(playback.get());
+  };
+  int status = 0;
+  hooks.done = [&](ScenarioRunner&, int result) {
+    status = result;
+    std::cerr << faults.str();
+    if (playback->quit()) return;
+    playback->HoldUntilClosed(result == 0   ? "End of the replay: close the window"
+                              : result == 3 ? "The game went differently from its recording"
+                                            : "The replay stopped: see the terminal");
+  };
+  std::ostringstream dumps;
+  if (int failed = RunGameScenario(run, dumps, faults, hooks); !playback) {
+    std::cerr << faults.str();
+    return failed;
+  }
+  return status;
+}
+
+}  // namespace cw
