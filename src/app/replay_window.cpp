@@ -14,8 +14,10 @@
 #include "app/runner.h"
 #include "backend/headless.h"
 #include "backend/sdl_backend.h"
+#include "platform/atlas.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/text_metrics.h"
 
 namespace cw {
 
@@ -99,27 +101,12 @@ class PlaybackBackend : public Backend {
   void Show(const DrawList& frame) {
     lastShown_ = Clock::now();
     if (frame.width <= 0) return;
-    DrawList list = frame;
-    // Text sizes in pixels of the replay's screen, which the window scales to its own.
-    auto line = [&](const std::string& text, float y, float size, Color color) {
-      DrawText t;
-      t.text = text;
-      t.pixelSize = size;
-      t.bold = true;
-      t.color = color;
-      t.outline = Color{0.04f, 0.06f, 0.12f, 0.9f};
-      t.outlineWidth = std::max(1.0f, size / 14);
-      t.transform = Affine2::Translate(static_cast<float>(list.width) / 2, y);
-      list.AddText(std::move(t));
-    };
-    float unit = static_cast<float>(list.height) / 64;
-    std::string state = paused_ ? "paused" : std::to_string(speed_) + "x";
-    line("REPLAY  " + state + "    Space: pause   Left, Right: speed" +
-             (paused_ ? "   Down: one frame" : ""),
-         unit * 1.2f, unit * 0.9f, Color{1, 1, 1, 0.8f});
-    if (!message_.empty())
-      line(message_, static_cast<float>(list.height) / 2, unit * 1.1f, Color{1, 0.9f, 0.45f, 1});
-    window_.Present(list);
+    std::string status =
+        !message_.empty() ? message_
+        : paused_         ? "REPLAY paused    Space: play    Down: one frame    Left, Right: speed"
+                  : "REPLAY " + std::to_string(speed_) + "x    Space: pause    Left, Right: speed";
+    window_.Present(ReplayScreen(frame, window_.outputWidth(), window_.outputHeight(), status,
+                                 !message_.empty()));
   }
 
   HeadlessBackend& script_;
@@ -133,6 +120,57 @@ class PlaybackBackend : public Backend {
 };
 
 }  // namespace
+
+DrawList FitToWindow(const DrawList& recorded, int width, int height) {
+  if (recorded.width <= 0 || recorded.height <= 0 || width <= 0 || height <= 0 ||
+      (recorded.width == width && recorded.height == height))
+    return recorded;
+  const float s = std::min(static_cast<float>(width) / static_cast<float>(recorded.width),
+                           static_cast<float>(height) / static_cast<float>(recorded.height));
+  const float ox = (static_cast<float>(width) - s * static_cast<float>(recorded.width)) / 2;
+  const float oy = (static_cast<float>(height) - s * static_cast<float>(recorded.height)) / 2;
+  DrawList list = recorded;
+  list.width = width;
+  list.height = height;
+  for (DrawVertex& v : list.vertices) {
+    v.x = v.x * s + ox;
+    v.y = v.y * s + oy;
+  }
+  // A text's own space is in pixels of its raster size: drawn at s times the size, that space
+  // shrinks by s, and the screen it lands on by s too.
+  const Affine2 onScreen = Affine2::Translate(ox, oy) * Affine2::ScaleXY(s, s);
+  const Affine2 ownSpace = Affine2::ScaleXY(1 / s, 1 / s);
+  for (DrawText& t : list.texts) {
+    t.pixelSize *= s;
+    t.outlineWidth *= s;
+    t.transform = onScreen * t.transform * ownSpace;
+  }
+  return list;
+}
+
+int ReplayBarHeight(int height) {
+  return std::clamp(height / 24, 20, 64);
+}
+
+DrawList ReplayScreen(const DrawList& recorded, int width, int height, const std::string& status,
+                      bool alert) {
+  const int bar = ReplayBarHeight(height);
+  DrawList list = FitToWindow(recorded, width, std::max(1, height - bar));
+  list.height = height;
+  const auto w = static_cast<float>(width), h = static_cast<float>(height);
+  const float top = h - static_cast<float>(bar);
+  const Vec2 corners[4] = {{0, top}, {w, top}, {w, h}, {0, h}};
+  const AtlasRegion& solid = GetAtlasRegion(Sprite::Solid);
+  list.AddQuad(corners, solid.u0, solid.v0, solid.u1, solid.v1, Color{0.03f, 0.05f, 0.1f, 1});
+  DrawText t;
+  t.text = status;
+  t.bold = true;
+  t.pixelSize = FitFontSize(status, static_cast<float>(bar) * 0.5f, true, w * 0.94f);
+  t.color = alert ? Color{1, 0.9f, 0.45f, 1} : Color{1, 1, 1, 0.8f};
+  t.transform = Affine2::Translate(w / 2, top + static_cast<float>(bar) / 2);
+  list.AddText(std::move(t));
+  return list;
+}
 
 bool CheckReplayFile(const std::string& file, std::string* why, int* screenWidth, int* screenHeight,
                      float* pixelsPerPoint) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/draw_list.h"
+
 namespace cw {
 
 struct ReplayWindowOptions {
@@ -19,6 +21,18 @@ struct ReplayWindowOptions {
 // Returns the exit status: 0 when the replay ran to its end or the window was closed, 2 for a
 // file that cannot be played, 3 for a replay that went differently from its recording.
 int RunReplayWindow(const ReplayWindowOptions& options);
+
+// The picture of the recorded screen for a window `width` x `height` pixels: scaled as a whole,
+// keeping its shape, and centred (the list's clear colour fills the rest). Texts are rasterised
+// at the size they are seen.
+DrawList FitToWindow(const DrawList& recorded, int width, int height);
+
+// What the window shows: the recorded screen fitted above a bar of the window's own at its
+// foot (ReplayBarHeight pixels high), which says how the replay plays and which keys do what,
+// or, with `alert`, a message such as its end; neither covers the other.
+DrawList ReplayScreen(const DrawList& recorded, int width, int height, const std::string& status,
+                      bool alert);
+int ReplayBarHeight(int height);  // pixels, for a window `height` pixels high
 
 // Checks that `file` opens with a replay header of this game version; false with `why` set.
 // `screenWidth`, `screenHeight` and `pixelsPerPoint` get the recorded screen when it is given.

@@ -127,11 +127,14 @@ Board BuildBoard(Engine& e) {
     GameObject& arrow = e.Create(std::string("CoefficientArrow") + WellName(plane));
     auto& as =
         AddSprite(arrow, Sprite::Triangle, {0.5f, 0.5f}, theme::kTextDim, theme::kOrderWorldText);
+    GameObject& pill = e.Create(std::string("CoefficientPill") + WellName(plane));
+    auto& ps = AddSprite(pill, Sprite::RoundRect, {1, 1}, theme::kBadge, theme::kOrderBadge);
     auto& badge = label.AddComponent<WellBadge>();
     badge.hub = &hub.transform();
     badge.angle = WellAngle(plane);
     badge.label = &tm;
     badge.arrow = &as;
+    badge.pill = &ps;
   }
 
   // The hub itself: a rounded square under everything that turns, slowly changing colour

@@ -18,8 +18,9 @@ inline const Color kTextDim = Hex(0xC9D0E0);  // secondary text, opaque so it re
 inline const Color kAccent = Hex(0x56B4E9);
 inline const Color kCard = Hex(0x1E2A47);  // opaque: only a card's own content reads on it
 inline const Color kOutline = Hex(0x0B1020, 0.9f);
-inline const Color kBetter = Hex(0x7EE2A8);  // a multiplier above 1
-inline const Color kWorse = Hex(0xFF9486);   // a multiplier below 1
+inline const Color kBetter = Hex(0x7EE2A8);        // a multiplier above 1
+inline const Color kWorse = Hex(0xFF9486);         // a multiplier below 1
+inline const Color kBadge = Hex(0x0B1020, 0.82f);  // the pill behind a multiplier, over blocks
 
 // Piece colours, by template: I O T S Z J L.
 inline const Color kPieceI = Hex(0x3BCDFC);  // sky blue
@@ -59,6 +60,7 @@ inline constexpr int kOrderBlock = 5;
 inline constexpr int kOrderFrame = 6;
 inline constexpr int kOrderFlash = 8;
 inline constexpr int kOrderParticles = 9;
+inline constexpr int kOrderBadge = 19;  // under the world texts, over blocks and effects
 inline constexpr int kOrderWorldText = 20;
 
 }  // namespace cw::theme

@@ -156,6 +156,12 @@ void WellBadge::LateTick() {
   Vec3 centre = h->Position() + Vec3{axis.x, axis.y, 0} * (2.5f + gap + along / 2);
   float textX = centre.x - (width - textWidth) / 2;
   text->transform().SetPosition({textX, centre.y, 0});
+  if (SpriteRenderer* p = pill.Get()) {
+    float padX = text->size * 0.3f, padY = text->size * 0.2f;
+    p->size = {width + 2 * padX, textHeight + 2 * padY};
+    p->cornerRadius = p->size.y / 2;
+    p->transform().SetPosition({centre.x, centre.y, 0});
+  }
   if (SpriteRenderer* s = arrow.Get()) {
     s->gameObject().SetActive(trend != 0);
     s->size = {arrowSize, arrowSize};

@@ -79,13 +79,15 @@ class VibrationLabel : public Component {
 };
 
 // The multiplier label of one well: on its own well, along the well's axis just outside the
-// hub, upright, green with an arrow up above 1, red with an arrow down below 1, plain at 1.
+// hub, upright, green with an arrow up above 1, red with an arrow down below 1, plain at 1. A
+// dark pill behind the label and its arrow keeps it readable over the settled blocks there.
 class WellBadge : public Component {
  public:
   Ref<Transform> hub;
   float angle = 0;            // degrees from the hub's up to this well's axis, in the hub
   Ref<TextMesh> label;        // "X1.3", written by the scoring
   Ref<SpriteRenderer> arrow;  // beside the label
+  Ref<SpriteRenderer> pill;   // behind the label and the arrow
   float gap = -0.3f;  // world units from the hub's edge to the label (below 0: over the edge)
   void LateTick() override;
   // The value the label shows (1 when it shows none).

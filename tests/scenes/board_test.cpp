@@ -12,6 +12,7 @@
 
 #include "account/game_sdk.h"
 #include "fx/ghost_piece.h"
+#include "platform/text_metrics.h"
 #include "scenes/theme.h"
 #include "scenes/widgets.h"
 #include "support/case_name.h"
@@ -82,6 +83,49 @@ TEST(WellBadgeTest, EachMultiplierSitsOnItsOwnWellAlongItsAxisJustOutsideTheHub)
       EXPECT_GT(along, 2.0f) << "plane " << plane;  // at the hub's edge and beyond
       EXPECT_LT(along, 4.5f) << "plane " << plane;
       EXPECT_LT(across, 0.3f) << "plane " << plane;
+    }
+    g.Key(Key::Q);
+    g.Step(12);
+  }
+}
+
+// Each label stands on a dark pill that covers whatever settled blocks lie at the foot of its
+// well, so it reads over them, and the pill follows the label round the hub.
+TEST(WellBadgeTest, EachMultiplierReadsOnADarkPillOverTheSettledBlocks) {
+  Game g;
+  g.Blocks(kPlaneN, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  g.Blocks(kPlaneW, {{1, 0}, {2, 0}, {3, 0}});
+  g.Step(2);
+  g.manager()->scoreCoefficientSText->text = "X0.8";  // with its arrow
+  const char* names[] = {"", "E", "S", "W", "N"};
+  for (int turns = 0; turns < 2; ++turns) {
+    SCOPED_TRACE(turns);
+    g.Step();
+    for (int plane = kPlaneE; plane <= kPlaneN; ++plane) {
+      SCOPED_TRACE(names[plane]);
+      GameObject* label =
+          g.engine().FindIncludingInactive(std::string("Coefficient") + names[plane]);
+      GameObject* pill =
+          g.engine().FindIncludingInactive(std::string("CoefficientPill") + names[plane]);
+      ASSERT_NE(label, nullptr);
+      ASSERT_NE(pill, nullptr);
+      ASSERT_TRUE(pill->activeInHierarchy());
+      auto* text = label->GetComponent<TextMesh>();
+      auto* back = pill->GetComponent<SpriteRenderer>();
+      ASSERT_NE(back, nullptr);
+      EXPECT_GT(back->sortingOrder, theme::kOrderParticles) << "over blocks and their effects";
+      EXPECT_LT(back->sortingOrder, text->sortingOrder) << "under its own text";
+      EXPECT_GE(back->color.a, 0.75f);
+      EXPECT_LT(back->color.r + back->color.g + back->color.b, 0.5f) << "dark";
+      // Wide and tall enough for the text and its arrow, centred on them.
+      float textWidth = MeasureText(text->text, text->size, text->bold);
+      EXPECT_GE(back->size.x, textWidth + text->size * 0.6f);
+      EXPECT_GE(back->size.y, text->size);
+      EXPECT_LE(back->size.y, text->size * 1.5f);
+      Vec3 offset = pill->transform().Position() - label->transform().Position();
+      EXPECT_LT(std::fabs(offset.y), 1e-3f);
+      EXPECT_GE(offset.x, 0.0f) << "the arrow's side";
+      EXPECT_LT(offset.x, text->size);
     }
     g.Key(Key::Q);
     g.Step(12);
