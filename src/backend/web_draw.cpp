@@ -52,6 +52,10 @@ void WebDrawer::Draw(const DrawList& list) {
   cw_gl_end();
 }
 
+bool WebDrawer::lost() const {
+  return ok_ && cw_gl_lost() != 0;
+}
+
 int WebDrawer::cachedTextCount() const {
   return cw_gl_cached_texts();
 }

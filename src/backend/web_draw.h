@@ -16,6 +16,9 @@ class WebDrawer {
 
   // False when the browser offers no WebGL; Draw does nothing then.
   bool ok() const { return ok_; }
+  // True while the browser has taken the context away (Draw does nothing); the textures are
+  // made again when it gives the context back.
+  bool lost() const;
   // Clears to list.clear and draws the commands in order, the list stretched over the canvas.
   void Draw(const DrawList& list);
   // Text pictures held at the moment.

@@ -25,6 +25,9 @@ var CrosswellDraw = {
     quad: null,          // 4 vertices x 5 words: x, y, u, v, colour
     quadWords: null,
     firstFrameDone: false,
+    lost: false,         // the browser has taken the context away
+    losses: 0,
+    restores: 0,
     evictAfter: 120,     // a text unused this many frames loses its texture
     maxTexts: 256,
 
@@ -228,13 +231,34 @@ var CrosswellDraw = {
     var buffer = new ArrayBuffer(80);
     CWDraw.quad = new Float32Array(buffer);
     CWDraw.quadWords = new Uint32Array(buffer);
+    // The browser may take the GPU back at any time. Asking for the context back (the default
+    // of the lost event is to keep it lost), the page draws nothing meanwhile, and the backend
+    // holds the game; on restore everything is made again from the kept atlas pixels, and the
+    // text pictures are rasterised anew as they are drawn.
     CWDraw.canvas.addEventListener('webglcontextlost', function(e) {
       e.preventDefault();
       CWDraw.gl = null;
+      CWDraw.lost = true;
+      ++CWDraw.losses;
     }, false);
-    CWDraw.canvas.addEventListener('webglcontextrestored', function() { CWDraw.setUpGl(); }, false);
+    CWDraw.canvas.addEventListener('webglcontextrestored', function() {
+      if (CWDraw.setUpGl()) {
+        CWDraw.lost = false;
+        ++CWDraw.restores;
+      } else {
+        CWDraw.gl = null;
+        console.error('crosswell: the screen could not be set up again after the browser took it');
+      }
+    }, false);
+    Module['crosswellDraw'] = function() {
+      return {lost: CWDraw.lost, losses: CWDraw.losses, restores: CWDraw.restores,
+              texts: CWDraw.texts.size, frames: CWDraw.frame};
+    };
     return CWDraw.setUpGl() ? 1 : 0;
   },
+
+  cw_gl_lost__deps: ['$CWDraw'],
+  cw_gl_lost: function() { return CWDraw.lost ? 1 : 0; },
 
   cw_gl_begin__deps: ['$CWDraw'],
   cw_gl_begin: function(width, height, r, g, b, vertices, vertexBytes, indices, indexCount) {

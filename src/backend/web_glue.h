@@ -1,6 +1,7 @@
 // The functions of the web page's JavaScript glue as C++ sees them: WebGL drawing and text
-// pictures (web_draw.js), Web Audio (web_audio.js) and the persistent folder (web_storage.js). Only
-// the web backend's sources include this; input comes through emscripten's html5.h instead.
+// pictures (web_draw.js), Web Audio (web_audio.js), touches and the screen (web_input.js) and
+// the persistent folder (web_storage.js). Only the web backend's sources include this; mouse,
+// keys and the page's visibility come through emscripten's html5.h.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ void cw_gl_text(const char* text, int length, int rasterSize, int bold, int outl
                 float tx, float ty);
 void cw_gl_end(void);
 int cw_gl_cached_texts(void);
+// 1 while the browser has taken the WebGL context away (until it gives it back and the textures
+// are made again), else 0.
+int cw_gl_lost(void);
 
 // ---- Sound (Web Audio) ---------------------------------------------------------------------
 void cw_audio_init(void);
@@ -37,11 +41,26 @@ void cw_audio_release(int source);
 int cw_audio_is_playing(int source);
 void cw_audio_paused(int paused);
 
+// ---- Touches and the screen ---------------------------------------------------------------
+// Calls callback(userData, type, identifier, x, y, now) for every changed touch on the canvas:
+// type 1 start, 2 move, 3 end, 4 cancel; x, y CSS pixels from the canvas's top left; now in ms.
+void cw_input_listen(void (*callback)(void*, int, double, double, double, double), void* userData);
+// out[0..7]: canvas CSS width and height, device pixel ratio, safe-area insets in CSS pixels
+// (top, right, bottom, left), and 1 while the page shows its "turn your phone upright" screen.
+void cw_page_screen(double* out);
+
+// ---- Vibration -------------------------------------------------------------------------------
+// 1 when the browser can vibrate the device (navigator.vibrate on a touch screen).
+int cw_haptics_available(void);
+// Vibrates for `milliseconds` if the player has touched the page and it is shown; 1 if asked.
+int cw_haptics_vibrate(int milliseconds);
+
 // ---- The persistent folder (IDBFS) ---------------------------------------------------------
 // Mounts the browser's persistent storage at `path`, loads it, then calls ready(arg).
 void cw_storage_mount(const char* path, void (*ready)(void*), void* arg);
-// Writes the folder back to the browser's storage (coalesced while a write is under way).
-void cw_storage_persist(void);
+// Writes the folder back to the browser's storage (coalesced while a write is under way). When
+// a write back fails, failed(arg, why) is called, once until a write succeeds again.
+void cw_storage_persist(void (*failed)(void*, const char*), void* arg);
 
 // ---- The page -------------------------------------------------------------------------------
 // Called after the first frame has been drawn (hides the loading indicator).
