@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Finishes the built web page in SITE_DIR (build/web/site) once emscripten has written the game
-// (index.html, index.js, index.wasm) and the sound worker (sounds.js, sounds.wasm): draws the
-// icons (tools/gen_icons), writes the web app manifest, stamps the build's version into
+// (index.html, index.js, index.wasm) and the sound worker (sounds.js, sounds.wasm): adds the
+// mix's limiter (limiter.js, an AudioWorklet module), draws the icons (tools/gen_icons), writes
+// the web app manifest, stamps the build's version into
 // index.html (its crosswell-build meta tag and the script's ?v=), and writes the service worker
 // sw.js (from src/app/web_sw.js) with the list of the build's files and their SHA-256 digests.
 // The version is a digest of the files themselves, so the same sources give the same version,
@@ -17,7 +18,8 @@ const {writeIcons} = require('../tools/gen_icons/gen_icons.js');
 
 const ROOT = path.join(__dirname, '..');
 const SW_TEMPLATE = path.join(ROOT, 'src', 'app', 'web_sw.js');
-const MODULES = ['index.js', 'index.wasm', 'sounds.js', 'sounds.wasm'];
+const LIMITER = path.join(ROOT, 'src', 'backend', 'web_limiter.js');  // an AudioWorklet module
+const MODULES = ['index.js', 'index.wasm', 'sounds.js', 'sounds.wasm', 'limiter.js'];
 
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
@@ -56,6 +58,7 @@ function manifest(icons) {
 
 // Finishes `site`; returns the build's version and its files with their digests.
 function finishSite(site) {
+  fs.copyFileSync(LIMITER, path.join(site, 'limiter.js'));
   for (const name of ['index.html', ...MODULES])
     if (!fs.existsSync(path.join(site, name))) throw new Error(`no ${name} in ${site}`);
   const icons = writeIcons(path.join(site, 'icons'));

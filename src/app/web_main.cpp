@@ -137,15 +137,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_state() {
   nlohmann::json d = cw::EngineDump(*game->engine);
   for (auto& [key, value] : game->dumpKeys) cw::AddDumpValue(d, key, value());
   d["log"] = game->log.TakeCaptured();
-  const cw::Insets& inset = game->backend->safeArea();
-  d["screen"] = {{"width", game->backend->outputWidth()},
-                 {"height", game->backend->outputHeight()},
+  // What the engine was given this frame: the screen in pixels, its pixels per CSS pixel and
+  // the safe-area insets in pixels.
+  const cw::InputFrame& in = game->engine->input().frame();
+  d["screen"] = {{"width", in.screenWidth},
+                 {"height", in.screenHeight},
                  {"pixelRatio", game->backend->pixelRatio()},
+                 {"pixelsPerPoint", in.pixelsPerPoint},
                  {"safeArea",
-                  {{"left", inset.left},
-                   {"right", inset.right},
-                   {"top", inset.top},
-                   {"bottom", inset.bottom}}},
+                  {{"left", in.safeArea.left},
+                   {"right", in.safeArea.right},
+                   {"top", in.safeArea.top},
+                   {"bottom", in.safeArea.bottom}}},
                  {"away", game->backend->away()}};
   game->answer = d.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return game->answer.c_str();

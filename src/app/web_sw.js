@@ -22,10 +22,18 @@ function hex(buffer) {
 // Fetches every file of the build, checks each against its digest, and only then keeps them:
 // a file of another build (the server changed meanwhile) fails the install, which the browser
 // tries again on a later visit.
+// Where the page asks for a file: its code by build (?v=), the page itself by its folder, the
+// rest by name. Fetching the same addresses lets the install revalidate what the page has just
+// loaded (a 304) instead of moving it again.
+function addressOf(name) {
+  if (name === 'index.html') return './';
+  return /\.(js|wasm)$/.test(name) ? `${name}?v=${BUILD}` : name;
+}
+
 async function fill() {
   const fetched = await Promise.all(Object.keys(FILES).map(async (name) => {
     // Revalidated with the server, so a stale HTTP cache cannot slip in another build's file.
-    const response = await fetch(new Request(name, {cache: 'no-cache'}));
+    const response = await fetch(new Request(addressOf(name), {cache: 'no-cache'}));
     if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
     const bytes = await response.clone().arrayBuffer();
     const digest = hex(await crypto.subtle.digest('SHA-256', bytes));

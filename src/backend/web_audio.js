@@ -1,6 +1,9 @@
 // The browser's sound, linked with --js-library (C++ side: web_audio.cpp, web_glue.h): clips as
-// AudioBuffers, a gain node per source and per one-shot, and a guard that clips the mix at full
-// scale. The context starts suspended until the player's first touch, click or key.
+// AudioBuffers, a gain node per source and per one-shot, and the mix through a limiter (several
+// clips started at once must not clip or distort; each keeps the loudness the game asked for)
+// and a guard that clips what might still pass full scale. The context starts suspended until
+// the player's first touch, click or key, as browsers require; it is suspended while the page
+// is hidden and resumed when it comes back.
 // No line here may start with a hash sign: emscripten reads such lines as preprocessor lines.
 
 var CrosswellAudio = {
@@ -16,6 +19,8 @@ var CrosswellAudio = {
     shots: [],           // every sounding one-shot, oldest first
     paused: false,
     gestured: false,
+    limiterKind: 'none',  // which limiter the mix passes: 'worklet' or 'compressor'
+
 
     source: function(id) {
       var s = CWAudio.sources.get(id);
@@ -35,10 +40,105 @@ var CrosswellAudio = {
 
     resumeAudio: function() {
       if (CWAudio.ctx && !CWAudio.paused && CWAudio.ctx.state !== 'running') CWAudio.ctx.resume().catch(function() {});
+    },
+
+    // The limiter (web_limiter.js, served as limiter.js) holds several clips started at once
+    // under full scale without clipping them; until its module has loaded, or where the browser
+    // has no AudioWorklet, a compressor stands in: -3 dBFS, a hard knee, a steep ratio, with the
+    // mix scaled down by the make-up gain that browsers add after it ((1 / gain at full
+    // scale)^0.6), so that what stays under the threshold keeps its loudness.
+    compressorThreshold: -3,
+    compressorRatio: 20,
+
+    limiterUrl: function() { return 'limiter.js?v=' + (Module['crosswellBuild'] || 'dev'); },
+
+    // Resolves to true once the limiter's module is loaded on `ctx`.
+    loadLimiter: function(ctx) {
+      if (!ctx.audioWorklet || typeof AudioWorkletNode === 'undefined') return Promise.resolve(false);
+      return ctx.audioWorklet.addModule(CWAudio.limiterUrl()).then(function() { return true; },
+                                                                    function() { return false; });
+    },
+
+    // A limiter on `ctx`: {input, output}; the worklet's when `worklet`, else the compressor.
+    limiter: function(ctx, worklet) {
+      if (worklet) {
+        var node = new AudioWorkletNode(ctx, 'crosswell-limiter');
+        return {input: node, output: node};
+      }
+      var c = ctx.createDynamicsCompressor();
+      c.threshold.value = CWAudio.compressorThreshold;
+      c.knee.value = 0;
+      c.ratio.value = CWAudio.compressorRatio;
+      c.attack.value = 0.002;
+      c.release.value = 0.15;
+      var atFullScale = CWAudio.compressorThreshold * (1 - 1 / CWAudio.compressorRatio);  // dB
+      var scale = ctx.createGain();
+      scale.gain.value = Math.pow(Math.pow(10, atFullScale / 20), 0.6);
+      scale.connect(c);
+      return {input: scale, output: c};
+    },
+
+    // Whatever still passes full scale is clipped here, once for the whole mix.
+    guard: function(ctx) {
+      var clip = ctx.createWaveShaper();
+      clip.curve = new Float32Array([-1, 0, 1]);
+      clip.oversample = 'none';
+      return clip;
+    },
+
+    // For tests and the console: renders the clips at `paths` ("Music/ShiBai") started together,
+    // each at `scale`, through the page's limiter, offline; resolves to the peaks of the sum
+    // after the limiter (`limited`) and after the guard too (`guarded`), of the first clip alone
+    // after the limiter (`one`) and as asked (`oneAsked`), and which limiter it was.
+    renderMix: function(paths, scale, seconds) {
+      var rate = 44100, frames = Math.ceil(rate * seconds);
+      var peakOf = function(data) {
+        var peak = 0;
+        for (var i = 0; i < data.length; ++i) peak = Math.max(peak, Math.abs(data[i]));
+        return peak;
+      };
+      var decode = function(ctx, p) {
+        var bytes = FS.readFile('/assets/' + p + '.wav');
+        return ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset,
+                                                      bytes.byteOffset + bytes.length));
+      };
+      var worklet = false;
+      var render = function(list, withGuard) {
+        var ctx = new OfflineAudioContext(1, frames, rate);
+        return CWAudio.loadLimiter(ctx).then(function(ok) {
+          worklet = ok;
+          var limiter = CWAudio.limiter(ctx, ok);
+          var end = limiter.output;
+          if (withGuard) {
+            end = CWAudio.guard(ctx);
+            limiter.output.connect(end);
+          }
+          end.connect(ctx.destination);
+          return Promise.all(list.map(function(p) { return decode(ctx, p); })).then(function(bs) {
+            bs.forEach(function(b) {
+              var node = ctx.createBufferSource(), gain = ctx.createGain();
+              node.buffer = b;
+              gain.gain.value = scale;
+              node.connect(gain);
+              gain.connect(limiter.input);
+              node.start(0);
+            });
+            return ctx.startRendering();
+          });
+        }).then(function(out) { return peakOf(out.getChannelData(0)); });
+      };
+      var asked = decode(new OfflineAudioContext(1, frames, rate), paths[0]).then(function(b) {
+        return peakOf(b.getChannelData(0)) * scale;
+      });
+      return Promise.all([render(paths, false), render(paths, true), render(paths.slice(0, 1), false),
+                          asked]).then(function(r) {
+        return {limited: r[0], guarded: r[1], one: r[2], oneAsked: r[3],
+                limiter: worklet ? 'worklet' : 'compressor'};
+      });
     }
   },
 
-  cw_audio_init__deps: ['$CWAudio'],
+  cw_audio_init__deps: ['$CWAudio', '$FS'],
   cw_audio_init: function() {
     CWAudio.sources = new Map();
     var Ctx = window.AudioContext || window.webkitAudioContext;
@@ -49,14 +149,28 @@ var CrosswellAudio = {
       console.warn('crosswell: no sound: ' + e);
       return;
     }
-    // Loudness above full scale is clipped here, once for the whole mix.
-    var guard = CWAudio.ctx.createWaveShaper();
-    guard.curve = new Float32Array([-1, 0, 1]);
-    guard.oversample = 'none';
-    guard.connect(CWAudio.ctx.destination);
-    CWAudio.master = CWAudio.ctx.createGain();
-    CWAudio.master.connect(guard);
+    // Sources -> master -> limiter -> guard -> speakers; the compressor holds the limiter's
+    // place until the worklet's module has loaded.
+    var ctx = CWAudio.ctx;
+    CWAudio.master = ctx.createGain();
+    var guard = CWAudio.guard(ctx);
+    guard.connect(ctx.destination);
+    var standIn = CWAudio.limiter(ctx, false);
+    CWAudio.master.connect(standIn.input);
+    standIn.output.connect(guard);
+    CWAudio.limiterKind = 'compressor';
+    CWAudio.loadLimiter(ctx).then(function(ok) {
+      if (!ok) return;
+      var limiter = CWAudio.limiter(ctx, true);
+      limiter.output.connect(guard);
+      CWAudio.master.disconnect();
+      CWAudio.master.connect(limiter.input);
+      standIn.output.disconnect();
+      CWAudio.limiterKind = 'worklet';
+    });
     Module['crosswellAudioState'] = function() { return CWAudio.ctx.state; };
+    Module['crosswellLimiter'] = function() { return CWAudio.limiterKind; };
+    Module['crosswellRenderMix'] = CWAudio.renderMix;
     // Browsers start the context suspended until the player touches, clicks or types.
     var unlock = function() {
       CWAudio.gestured = true;

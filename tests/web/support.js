@@ -201,8 +201,9 @@ class Session {
     return rect;
   }
 
-  // One touch event through CDP, as a finger makes it: type touchStart, touchMove, touchEnd or
-  // touchCancel; points [{x, y, id}] in CSS pixels (the fingers still down after it).
+  // One touch event through CDP, as fingers make it; points [{x, y, id}] in CSS pixels.
+  // touchStart and touchMove list every finger down after it (a new id goes down); touchEnd
+  // and touchCancel list the fingers that lift, or none for all of them.
   touch(type, points = []) {
     return this.cdp.send('Input.dispatchTouchEvent', {
       type, touchPoints: points.map((p) => ({radiusX: 4, radiusY: 4, force: 1, ...p}))});
@@ -243,7 +244,9 @@ class Session {
       }
       await sleep(50);
     }
-    let s = await this.waitForState('the game scene', (x) => x.scene === 1 && x.panels);
+    // Level 1 opens with the instructions, holding the game until they are read.
+    let s = await this.waitForState('the game scene', (x) => x.scene === 1 && x.panels &&
+                                    (x.panels.instructions || x.timeScale === 1));
     if (playing && s.panels.instructions) {
       await this.tapButton('Read');
       s = await this.waitForState('the game to run',
@@ -296,5 +299,6 @@ function figureBook(name) {
 
 module.exports = {
   ARTIFACTS, AWAITING, DEVICES, MIN_TARGET, PORTRAIT, ROOT, SIDEWAYS, SITE, WAIT_MS,
-  columns, figureBook, isPageFault, near, needs, openSession, serveSite, sleep, steerable,
+  columns, figureBook, findChromium, isPageFault, near, needs, openSession, serveSite, sleep,
+  steerable,
 };
