@@ -12,10 +12,21 @@ extern "C" {
 // Makes the context and uploads the atlas (rgba: width x height x 4, straight alpha). 0 when
 // the browser has no WebGL.
 int cw_gl_init(const uint8_t* rgba, int width, int height);
-// Starts a frame: the list's size in pixels, its clear colour, and its vertex and index data.
-void cw_gl_begin(int width, int height, float r, float g, float b, const void* vertices,
-                 int vertexBytes, const uint32_t* indices, int indexCount);
-void cw_gl_triangles(int first, int count);
+// Starts a frame: the list's size in pixels, and its vertex and index data.
+void cw_gl_begin(int width, int height, const void* vertices, int vertexBytes,
+                 const uint32_t* indices, int indexCount);
+// 1 when the canvas still shows the last frame drawn (same size, no context lost since).
+int cw_gl_intact(void);
+// Limits what follows to the rectangle x0, y0 to x1, y1 (list pixels, origin top left).
+void cw_gl_clip(float x0, float y0, float x1, float y1);
+// Fills the clipped part of the canvas with one colour, or with a vertical gradient from `top`
+// to `bottom` (PackRGBA, opaque), pixel for pixel as a quad with those corner colours would,
+// by clearing bands.
+void cw_gl_fill(float r, float g, float b);
+void cw_gl_background(uint32_t top, uint32_t bottom);
+// Draws `count` indices from `first`; `solid` 1 when every one of them lies on the atlas's solid
+// white, which draws them with the vertex colours alone.
+void cw_gl_triangles(int first, int count, int solid);
 // A text run, rasterised at `rasterSize` pixels, with an outline of `outline` pixels first
 // when that is above 0, drawn with its corners scaled by `extra` and mapped by the affine
 // (a, b, c, d, tx, ty). align: 0 left, 1 centre, 2 right. Colours: PackRGBA.

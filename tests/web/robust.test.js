@@ -57,6 +57,34 @@ describe('a running game on a phone', () => {
     await phone.waitForState('the game to go on', (s) => !s.panels.pause && s.timeScale === 1);
   });
 
+  test('a frame redraws only what changed, and leaves what a whole redraw paints', async () => {
+    // Pieces fall, slide and the hub turns, each frame redrawing only its damage; then the
+    // pause holds everything still.
+    await phone.waitForState('a piece to steer', steerable);
+    await phone.swipe(150, 250, 195, 250, {steps: 4, ms: 120});
+    await phone.page.touchscreen.tap(195, 300);
+    await sleep(800);
+    await phone.tapButton('Pause');
+    await phone.waitForState('the pause panel', (s) => s.panels.pause);
+    await sleep(800);
+    const still = await phone.evaluate('Module.crosswellDraw().frames');
+    await sleep(500);
+    assert.equal(await phone.evaluate('Module.crosswellDraw().frames'), still,
+                 'nothing is drawn while nothing changes');
+    const kept = await phone.screenshot('web-damage-kept.png');
+    await phone.evaluate('Module.crosswellRedrawAll()');
+    await phone.waitFor('a whole redraw', `Module.crosswellDraw().frames > ${still}`);
+    await sleep(100);
+    const whole = await phone.screenshot('web-damage-whole.png');
+    let differing = 0;
+    for (let y = 0; y < whole.height; ++y)
+      for (let x = 0; x < whole.width; ++x)
+        if (kept.pixel(x, y).some((v, i) => v !== whole.pixel(x, y)[i])) ++differing;
+    assert.equal(differing, 0, 'pixels that the kept frame shows otherwise');
+    await phone.tapButton('Resume');
+    await phone.waitForState('the game to go on', (s) => !s.panels.pause && s.timeScale === 1);
+  });
+
   test('a storage that refuses to keep progress is told once, and the game goes on',
        async () => {
     await phone.waitFor('the storage', 'window.crosswell.storage().loaded');
