@@ -64,12 +64,12 @@ function findChromium() {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The console messages that are a fault of the page: errors, and the browser's complaints about
-// cancelling what cannot be cancelled or vibrating before a touch. (The software GL driver's
-// performance notes about screenshots are the test's own doing.)
+// cancelling what cannot be cancelled, vibrating before a touch or starting sound before one.
+// (The software GL driver's performance notes about screenshots are the test's own doing.)
 function isPageFault(message) {
   if (message.type === 'error') return true;
-  return /Ignored attempt to cancel|Blocked call to navigator\.vibrate|\[Intervention\]/
-      .test(message.text);
+  return new RegExp('Ignored attempt to cancel|Blocked call to navigator\\.vibrate|' +
+                    'AudioContext was not allowed to start|\\[Intervention\\]').test(message.text);
 }
 
 // Serves a site folder on 127.0.0.1 and counts what it sends: `moved()` totals the bytes of the
