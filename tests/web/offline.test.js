@@ -58,8 +58,8 @@ after(async () => {
   if (server) await server.close();
   if (site) fs.rmSync(site, {recursive: true, force: true});
   const f = book.figures;
-  book.write([`first visit moved ${f.firstVisitKB} KB in ${f.firstVisitRequests} responses ` +
-              `(the page ${f.pageKB} KB, the service worker's install ${f.installKB} KB)`,
+  book.write([`first visit moved ${f.firstVisitKB} KB in ${f.firstVisitRequests} responses, ` +
+              `the service worker's install included`,
               `repeat visit moved ${f.repeatVisitKB} KB in ${f.repeatVisitRequests} responses`,
               `offline start to the first frame: ${f.offlineOpenMs} ms`]);
 });
@@ -89,7 +89,6 @@ test('the first visit keeps the whole build for offline use', async () => {
   server.traffic.reset();
   await phone.open();
   await phone.waitForState('the start scene', (s) => s.scene === 0);
-  const pageBytes = server.traffic.moved();
   await phone.waitFor('the service worker', `navigator.serviceWorker.ready.then(r => !!r.active)`);
   const {build, files} = listOf(site);
   let caches;
@@ -105,8 +104,6 @@ test('the first visit keeps the whole build for offline use', async () => {
   assert.ok(caches[`crosswell-${build}-sounds`], 'and the sounds made at load');
   book.figures.firstVisitKB = kb(server.traffic.moved());
   book.figures.firstVisitRequests = server.traffic.log.length;
-  book.figures.pageKB = kb(pageBytes);
-  book.figures.installKB = kb(server.traffic.moved() - pageBytes);
   assert.equal((await phone.evaluate('window.crosswell.sounds()')).from, 'worker');
 });
 
