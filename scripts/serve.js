@@ -1,13 +1,18 @@
 #!/usr/bin/env node
-// A small static file server for the built web page (build/web/site): plain files, the right
-// types for WebAssembly and the asset bundle, no caching, loopback only. Enough for playing and
-// testing on this machine; a real host serves the same folder with any web server.
+// A small static file server for the built web page (build/web/site): the right types for
+// WebAssembly, the manifest and the service worker, gzip for what compresses, and validators
+// (ETag, answered with 304) under `Cache-Control: no-cache`, so a browser always asks and moves
+// a file again only when it changed. Loopback only by default: a service worker needs a secure
+// context, which plain HTTP is only on 127.0.0.1 and localhost (docs/web.md says how to host the
+// page elsewhere, over HTTPS). Enough for playing and testing on this machine.
 //   node scripts/serve.js [DIR] [--port N] [--host ADDRESS]    (default: build/web/site, 8080)
 'use strict';
 
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const zlib = require('zlib');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -15,20 +20,51 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.png': 'image/png',
   '.svg': 'image/svg+xml',
   '.ico': 'image/x-icon',
 };
+const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.json', '.webmanifest', '.svg', '.data']);
+
+// What a file's last read gave, by path: kept while its size and time stay.
+const files = new Map();
+
+function load(file, st) {
+  const known = files.get(file);
+  if (known && known.size === st.size && known.mtimeMs === st.mtimeMs) return known;
+  const bytes = fs.readFileSync(file);
+  const entry = {
+    size: st.size,
+    mtimeMs: st.mtimeMs,
+    bytes,
+    etag: `"${crypto.createHash('sha256').update(bytes).digest('base64url').slice(0, 27)}"`,
+    gzip: COMPRESSIBLE.has(path.extname(file)) ? zlib.gzipSync(bytes, {level: 9}) : null,
+  };
+  files.set(file, entry);
+  return entry;
+}
 
 // Serves `root` on host:port (port 0: any free one); resolves to the listening server.
-function serve(root, {port = 8080, host = '127.0.0.1'} = {}) {
+// `onResponse(record)`, when given, hears of every response: {path, status, bytes} with the
+// bytes written for it (status line, headers and body).
+function serve(root, {port = 8080, host = '127.0.0.1', onResponse = null} = {}) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
+    if (onResponse) {
+      const before = req.socket.bytesWritten;
+      res.on('finish', () => onResponse({path: req.url, status: res.statusCode,
+                                         bytes: req.socket.bytesWritten - before}));
+    }
     let name;
     try {
       name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
     } catch (e) {
       res.writeHead(400).end();
+      return;
+    }
+    if (req.method !== 'GET' && req.method !== 'HEAD') {
+      res.writeHead(405, {'Allow': 'GET, HEAD'}).end();
       return;
     }
     if (name.endsWith('/')) name += 'index.html';
@@ -42,16 +78,33 @@ function serve(root, {port = 8080, host = '127.0.0.1'} = {}) {
         res.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
         return;
       }
-      res.writeHead(200, {
-        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': st.size,
-        'Cache-Control': 'no-cache',
-      });
-      if (req.method === 'HEAD') {
-        res.end();
+      let entry;
+      try {
+        entry = load(file, st);
+      } catch (e) {
+        res.writeHead(500, {'Content-Type': 'text/plain'}).end('cannot read\n');
         return;
       }
-      fs.createReadStream(file).pipe(res);
+      const headers = {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-cache',
+        'ETag': entry.etag,
+        'X-Content-Type-Options': 'nosniff',
+      };
+      if (entry.gzip) headers['Vary'] = 'Accept-Encoding';
+      const match = (req.headers['if-none-match'] || '').split(/\s*,\s*/);
+      if (match.includes(entry.etag) || match.includes('W/' + entry.etag)) {
+        res.writeHead(304, headers).end();
+        return;
+      }
+      let body = entry.bytes;
+      if (entry.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+        headers['Content-Encoding'] = 'gzip';
+        body = entry.gzip;
+      }
+      headers['Content-Length'] = body.length;
+      res.writeHead(200, headers);
+      res.end(req.method === 'HEAD' ? undefined : body);
     });
   });
   return new Promise((resolve, reject) => {
@@ -77,7 +130,11 @@ if (require.main === module) {
   }
   serve(root, {port, host}).then((server) => {
     const a = server.address();
-    console.log(`Crosswell is served at http://${a.address}:${a.port}/  (Ctrl-C stops it)`);
+    const shown = a.address === '0.0.0.0' || a.address === '::' ? host : a.address;
+    console.log(`Crosswell is served at http://${shown}:${a.port}/  (Ctrl-C stops it)`);
+    if (!['127.0.0.1', 'localhost', '::1'].includes(host))
+      console.log('Over plain HTTP beyond this machine the page plays, but browsers allow no ' +
+                  'service worker there: it is neither installable nor offline (docs/web.md).');
   }, (err) => {
     console.error(`serve.js: cannot listen on ${host}:${port}: ${err.message}`);
     process.exit(1);

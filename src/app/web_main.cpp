@@ -1,7 +1,9 @@
-// Crosswell in the browser: loads the persistent folder, then wires the engine as the desktop
-// does (local store with its sign-in sheet, the start scene first) on the web backend and runs
-// it on the page's animation frames. Also the page's debug hook, which reads the game's state.
+// Crosswell in the browser: loads the persistent folder and waits for the sounds that the sound
+// worker makes meanwhile (web_page.js), then wires the engine as the desktop does (local store
+// with its sign-in sheet, the start scene first) on the web backend and runs it on the page's
+// animation frames. Also the page's debug hook, which reads the game's state.
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "app/game_dump.h"
 #include "app/replay_recorder.h"
 #include "backend/web_backend.h"
+#include "backend/web_haptics.h"
 #include "backend/web_storage.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -22,11 +25,17 @@
 #include "scenes/scenes.h"
 #include "scenes/store_sheet.h"
 
+extern "C" {
+// Calls ready(arg) once the sound worker's clips are WAV files in `dir` (web_page.js).
+void cw_sounds_wait(const char* dir, void (*ready)(void*), void* arg);
+}
+
 namespace cw {
 namespace {
 
-constexpr const char* kDataDir = "/persistent";  // IDBFS: progress and preferences
-constexpr const char* kAssetsDir = "/assets";    // preloaded with the page (index.data)
+constexpr const char* kDataDir = "/persistent";      // IDBFS: progress and preferences
+constexpr const char* kAssetsDir = "/assets";        // made at load, never downloaded
+constexpr const char* kSoundsDir = "/assets/Music";  // the sound worker's clips, as WAV files
 
 EM_JS(void, ShowFailure, (const char* message), {
   if (Module['onFailure']) Module['onFailure'](UTF8ToString(message));
@@ -37,6 +46,7 @@ struct WebGame {
   Log log;
   std::unique_ptr<WebBackend> backend;
   std::unique_ptr<Audio> audio;
+  std::unique_ptr<WebHaptics> haptics;
   std::unique_ptr<Storage> storage;
   std::unique_ptr<Prefs> prefs;
   std::unique_ptr<Engine> engine;
@@ -58,6 +68,7 @@ void Start() {
   auto g = std::make_unique<WebGame>();
   g->backend = std::move(backend);
   g->audio = std::make_unique<Audio>(kAssetsDir, g->backend->audio());
+  g->haptics = std::make_unique<WebHaptics>();
   g->storage = std::make_unique<Storage>(kDataDir);
   PersistWrites(*g->storage);
   g->prefs = std::make_unique<Prefs>(*g->storage, &g->log);
@@ -66,11 +77,14 @@ void Start() {
                                                  .log = &g->log,
                                                  .audio = g->audio.get(),
                                                  .storage = g->storage.get(),
-                                                 .prefs = g->prefs.get()});
+                                                 .prefs = g->prefs.get(),
+                                                 .haptics = g->haptics.get()});
   // The screen size is known before the first scene lays itself out.
   InputFrame first;
   first.screenWidth = g->backend->outputWidth();
   first.screenHeight = g->backend->outputHeight();
+  first.pixelsPerPoint = static_cast<float>(g->backend->pixelRatio());
+  first.safeArea = g->backend->safeArea();
   g->engine->input().Begin(first);
   // No store in the browser: the local store signs the player in on a sheet of its own.
   g->store = std::make_unique<LocalStore>(MakeStoreSheet);
@@ -87,7 +101,8 @@ void Start() {
   game->backend->Run(*game->engine);
 }
 
-// The screen rectangle of a shown button in CSS pixels, or null.
+// The screen rectangle of a shown button in CSS pixels (its bounding box), with its turn in
+// degrees and its own width and height along its turned sides, or null.
 nlohmann::json ButtonRect(const std::string& name) {
   Engine& e = *game->engine;
   Button* button = e.FindButton(name);
@@ -105,10 +120,14 @@ nlohmann::json ButtonRect(const std::string& name) {
         maxY = std::max(maxY, p.y);
       }
     double r = game->backend->pixelRatio();
+    const Affine2& m = el.toScreen;
     return {{"x", (minX + maxX) / 2 / r},
             {"y", (minY + maxY) / 2 / r},
             {"width", (maxX - minX) / r},
-            {"height", (maxY - minY) / r}};
+            {"height", (maxY - minY) / r},
+            {"angle", std::atan2(m.b, m.a) * 180 / 3.14159265358979},
+            {"ownWidth", std::hypot(m.a, m.b) * el.size.x / r},
+            {"ownHeight", std::hypot(m.c, m.d) * el.size.y / r}};
   }
   return nullptr;
 }
@@ -124,15 +143,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_state() {
   nlohmann::json d = cw::EngineDump(*game->engine);
   for (auto& [key, value] : game->dumpKeys) cw::AddDumpValue(d, key, value());
   d["log"] = game->log.TakeCaptured();
-  d["screen"] = {{"width", game->backend->outputWidth()},
-                 {"height", game->backend->outputHeight()},
-                 {"pixelRatio", game->backend->pixelRatio()}};
+  // What the engine was given this frame: the screen in pixels, its pixels per CSS pixel and
+  // the safe-area insets in pixels.
+  const cw::InputFrame& in = game->engine->input().frame();
+  d["screen"] = {{"width", in.screenWidth},
+                 {"height", in.screenHeight},
+                 {"pixelRatio", game->backend->pixelRatio()},
+                 {"pixelsPerPoint", in.pixelsPerPoint},
+                 {"safeArea",
+                  {{"left", in.safeArea.left},
+                   {"right", in.safeArea.right},
+                   {"top", in.safeArea.top},
+                   {"bottom", in.safeArea.bottom}}},
+                 {"away", game->backend->away()}};
   game->answer = d.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return game->answer.c_str();
 }
 
-// Where the shown button `name` is (as clicks by name find it), in CSS pixels: its centre x, y
-// and its width and height, as JSON; null when it is not shown.
+// Where the shown button `name` is (as clicks by name find it), in CSS pixels: its centre x, y,
+// the width and height of its bounding box, its turn `angle` in degrees and its `ownWidth` and
+// `ownHeight` along its turned sides, as JSON; null when it is not shown.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_button(const char* name) {
   using cw::game;
   if (!game) return "null";
@@ -141,6 +171,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_button(const char* name) {
 }
 
 int main() {
-  cw::MountPersistentFolder(cw::kDataDir, cw::Start);
+  cw::MountPersistentFolder(cw::kDataDir, [] {
+    cw_sounds_wait(
+        cw::kSoundsDir, [](void*) { cw::Start(); }, nullptr);
+  });
   return 0;
 }

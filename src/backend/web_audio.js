@@ -1,6 +1,11 @@
 // The browser's sound, linked with --js-library (C++ side: web_audio.cpp, web_glue.h): clips as
-// AudioBuffers, a gain node per source and per one-shot, and a guard that clips the mix at full
-// scale. The context starts suspended until the player's first touch, click or key.
+// AudioBuffers, a gain node per source and per one-shot, and the mix through a limiter (several
+// clips started at once must not clip or distort; each keeps the loudness the game asked for)
+// and a guard that clips what might still pass full scale. Browsers let sound start only after
+// the player's first touch, click or key (and complain in the console about a context made
+// before), so the context is made then; until it is, sources keep their volume and their own
+// clip (the music), which starts with it, and one-shots, which nobody could hear, are dropped.
+// The context is suspended while the page is hidden and resumed when it comes back.
 // No line here may start with a hash sign: emscripten reads such lines as preprocessor lines.
 
 var CrosswellAudio = {
@@ -11,21 +16,78 @@ var CrosswellAudio = {
     master: null,
     clips: [null],       // id -> AudioBuffer
     freeClips: [],
-    sources: null,       // Map: source -> {gain, own: {node, playing}}
+    sources: null,       // Map: source -> {gain, volume, own: {clip, loop, node, playing}}
     maxShots: 32,        // one-shots sounding at once; past this the oldest stops
     shots: [],           // every sounding one-shot, oldest first
     paused: false,
     gestured: false,
+    limiterKind: 'none',  // which limiter the mix passes: 'worklet' or 'compressor'
+    failed: false,       // no Web Audio here
 
     source: function(id) {
       var s = CWAudio.sources.get(id);
-      if (!s && CWAudio.ctx) {
-        var gain = CWAudio.ctx.createGain();
-        gain.connect(CWAudio.master);
-        s = {gain: gain, own: null};
+      if (!s) {
+        s = {gain: null, volume: 1, own: null};
         CWAudio.sources.set(id, s);
       }
+      if (!s.gain && CWAudio.ctx) {
+        s.gain = CWAudio.ctx.createGain();
+        s.gain.gain.value = s.volume;
+        s.gain.connect(CWAudio.master);
+      }
       return s;
+    },
+
+    // Starts a source's own clip, when there is a context to play it in.
+    startOwn: function(s) {
+      var own = s.own, buffer = own && CWAudio.clips[own.clip];
+      if (!CWAudio.ctx || !own || own.node || !buffer) return;
+      var node = CWAudio.ctx.createBufferSource();
+      node.buffer = buffer;
+      node.loop = own.loop;
+      node.connect(s.gain);
+      node.onended = function() { own.playing = false; };
+      own.node = node;
+      node.start();
+    },
+
+    // Makes the context and the mix: sources -> master -> limiter -> guard -> speakers, the
+    // compressor standing in for the limiter until the worklet's module has loaded. Then every
+    // source gets its node and its own clip starts.
+    start: function() {
+      if (CWAudio.ctx || CWAudio.failed) return;
+      var Ctx = window.AudioContext || window.webkitAudioContext;
+      if (!Ctx) {
+        CWAudio.failed = true;
+        return;
+      }
+      var ctx;
+      try {
+        ctx = new Ctx();
+      } catch (e) {
+        CWAudio.failed = true;
+        console.warn('crosswell: no sound: ' + e);
+        return;
+      }
+      CWAudio.ctx = ctx;
+      CWAudio.master = ctx.createGain();
+      var guard = CWAudio.guard(ctx);
+      guard.connect(ctx.destination);
+      var standIn = CWAudio.limiter(ctx, false);
+      CWAudio.master.connect(standIn.input);
+      standIn.output.connect(guard);
+      CWAudio.limiterKind = 'compressor';
+      CWAudio.loadLimiter(ctx).then(function(ok) {
+        if (!ok) return;
+        var limiter = CWAudio.limiter(ctx, true);
+        limiter.output.connect(guard);
+        CWAudio.master.disconnect();
+        CWAudio.master.connect(limiter.input);
+        standIn.output.disconnect();
+        CWAudio.limiterKind = 'worklet';
+      });
+      if (CWAudio.paused) ctx.suspend().catch(function() {});
+      CWAudio.sources.forEach(function(s, id) { CWAudio.startOwn(CWAudio.source(id)); });
     },
 
     stopNode: function(node) {
@@ -34,48 +96,144 @@ var CrosswellAudio = {
     },
 
     resumeAudio: function() {
-      if (CWAudio.ctx && !CWAudio.paused && CWAudio.ctx.state !== 'running') CWAudio.ctx.resume().catch(function() {});
+      if (CWAudio.ctx && !CWAudio.paused && CWAudio.ctx.state !== 'running')
+        CWAudio.ctx.resume().catch(function() {});
+    },
+
+    // The limiter (web_limiter.js, served as limiter.js) holds several clips started at once
+    // under full scale without clipping them; until its module has loaded, or where the browser
+    // has no AudioWorklet, a compressor stands in: -3 dBFS, a hard knee, a steep ratio, with the
+    // mix scaled down by the make-up gain that browsers add after it ((1 / gain at full
+    // scale)^0.6), so that what stays under the threshold keeps its loudness.
+    compressorThreshold: -3,
+    compressorRatio: 20,
+
+    limiterUrl: function() { return 'limiter.js?v=' + (Module['crosswellBuild'] || 'dev'); },
+
+    // Resolves to true once the limiter's module is loaded on `ctx`.
+    loadLimiter: function(ctx) {
+      if (!ctx.audioWorklet || typeof AudioWorkletNode === 'undefined') return Promise.resolve(false);
+      return ctx.audioWorklet.addModule(CWAudio.limiterUrl()).then(function() { return true; },
+                                                                    function() { return false; });
+    },
+
+    // A limiter on `ctx`: {input, output}; the worklet's when `worklet`, else the compressor.
+    limiter: function(ctx, worklet) {
+      if (worklet) {
+        var node = new AudioWorkletNode(ctx, 'crosswell-limiter');
+        return {input: node, output: node};
+      }
+      var c = ctx.createDynamicsCompressor();
+      c.threshold.value = CWAudio.compressorThreshold;
+      c.knee.value = 0;
+      c.ratio.value = CWAudio.compressorRatio;
+      c.attack.value = 0.002;
+      c.release.value = 0.15;
+      var atFullScale = CWAudio.compressorThreshold * (1 - 1 / CWAudio.compressorRatio);  // dB
+      var scale = ctx.createGain();
+      scale.gain.value = Math.pow(Math.pow(10, atFullScale / 20), 0.6);
+      scale.connect(c);
+      return {input: scale, output: c};
+    },
+
+    // Whatever still passes full scale is clipped here, once for the whole mix.
+    guard: function(ctx) {
+      var clip = ctx.createWaveShaper();
+      clip.curve = new Float32Array([-1, 0, 1]);
+      clip.oversample = 'none';
+      return clip;
+    },
+
+    // For tests and the console: renders the clips at `paths` ("Music/ShiBai") started together,
+    // each at `scale`, through the page's limiter, offline; resolves to the peaks of the sum
+    // after the limiter (`limited`) and after the guard too (`guarded`), of the first clip alone
+    // after the limiter (`one`) and as asked (`oneAsked`), and which limiter it was.
+    renderMix: function(paths, scale, seconds) {
+      var rate = 44100, frames = Math.ceil(rate * seconds);
+      var peakOf = function(data) {
+        var peak = 0;
+        for (var i = 0; i < data.length; ++i) peak = Math.max(peak, Math.abs(data[i]));
+        return peak;
+      };
+      var decode = function(ctx, p) {
+        var bytes = FS.readFile('/assets/' + p + '.wav');
+        return ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset,
+                                                      bytes.byteOffset + bytes.length));
+      };
+      var worklet = false;
+      var render = function(list, withGuard) {
+        var ctx = new OfflineAudioContext(1, frames, rate);
+        return CWAudio.loadLimiter(ctx).then(function(ok) {
+          worklet = ok;
+          var limiter = CWAudio.limiter(ctx, ok);
+          var end = limiter.output;
+          if (withGuard) {
+            end = CWAudio.guard(ctx);
+            limiter.output.connect(end);
+          }
+          end.connect(ctx.destination);
+          return Promise.all(list.map(function(p) { return decode(ctx, p); })).then(function(bs) {
+            bs.forEach(function(b) {
+              var node = ctx.createBufferSource(), gain = ctx.createGain();
+              node.buffer = b;
+              gain.gain.value = scale;
+              node.connect(gain);
+              gain.connect(limiter.input);
+              node.start(0);
+            });
+            return ctx.startRendering();
+          });
+        }).then(function(out) { return peakOf(out.getChannelData(0)); });
+      };
+      var asked = decode(new OfflineAudioContext(1, frames, rate), paths[0]).then(function(b) {
+        return peakOf(b.getChannelData(0)) * scale;
+      });
+      return Promise.all([render(paths, false), render(paths, true), render(paths.slice(0, 1), false),
+                          asked]).then(function(r) {
+        return {limited: r[0], guarded: r[1], one: r[2], oneAsked: r[3],
+                limiter: worklet ? 'worklet' : 'compressor'};
+      });
     }
   },
 
-  cw_audio_init__deps: ['$CWAudio'],
+  cw_audio_init__deps: ['$CWAudio', '$FS'],
   cw_audio_init: function() {
     CWAudio.sources = new Map();
-    var Ctx = window.AudioContext || window.webkitAudioContext;
-    if (!Ctx) return;
-    try {
-      CWAudio.ctx = new Ctx();
-    } catch (e) {
-      console.warn('crosswell: no sound: ' + e);
-      return;
-    }
-    // Loudness above full scale is clipped here, once for the whole mix.
-    var guard = CWAudio.ctx.createWaveShaper();
-    guard.curve = new Float32Array([-1, 0, 1]);
-    guard.oversample = 'none';
-    guard.connect(CWAudio.ctx.destination);
-    CWAudio.master = CWAudio.ctx.createGain();
-    CWAudio.master.connect(guard);
-    Module['crosswellAudioState'] = function() { return CWAudio.ctx.state; };
-    // Browsers start the context suspended until the player touches, clicks or types.
+    Module['crosswellAudioState'] = function() {
+      return CWAudio.ctx ? CWAudio.ctx.state : CWAudio.failed ? 'none' : 'suspended';
+    };
+    Module['crosswellLimiter'] = function() { return CWAudio.limiterKind; };
+    Module['crosswellRenderMix'] = CWAudio.renderMix;
+    // The events that count as the player's gesture (a touchstart does not: its touchend does).
     var unlock = function() {
       CWAudio.gestured = true;
+      CWAudio.start();
       CWAudio.resumeAudio();
     };
-    ['touchstart', 'touchend', 'mousedown', 'pointerup', 'keydown'].forEach(function(type) {
+    ['touchend', 'mousedown', 'pointerup', 'keydown', 'click'].forEach(function(type) {
       document.addEventListener(type, unlock, {capture: true, passive: true});
     });
+    // A browser that cannot tell whether the player has touched the page makes it at once;
+    // its context starts suspended and the first touch resumes it.
+    if (!navigator.userActivation) CWAudio.start();
   },
 
+  // A clip's samples become an AudioBuffer, which needs no context.
   cw_audio_clip__deps: ['$CWAudio'],
   cw_audio_clip: function(samples, frames, channels, rate) {
-    if (!CWAudio.ctx || frames <= 0 || channels < 1 || channels > 2) return 0;
+    if (frames <= 0 || channels < 1 || channels > 2) return 0;
     var buffer;
     try {
-      buffer = CWAudio.ctx.createBuffer(channels, frames, rate);
+      buffer = new AudioBuffer({numberOfChannels: channels, length: frames, sampleRate: rate});
     } catch (e) {
-      return 0;
+      buffer = null;
     }
+    if (!buffer && CWAudio.ctx) {
+      try {
+        buffer = CWAudio.ctx.createBuffer(channels, frames, rate);
+      } catch (e) {}
+    }
+    if (!buffer) return 0;
     var pcm = HEAP16.subarray(samples >> 1, (samples >> 1) + frames * channels);
     for (var ch = 0; ch < channels; ++ch) {
       var out = buffer.getChannelData(ch);
@@ -96,27 +254,20 @@ var CrosswellAudio = {
 
   cw_audio_play__deps: ['$CWAudio', 'cw_audio_stop'],
   cw_audio_play: function(source, clip, volume, loop) {
-    var s = CWAudio.source(source);
-    if (!s) return;
     _cw_audio_stop(source);
-    s.gain.gain.value = volume;
-    var buffer = CWAudio.clips[clip];
-    if (!buffer) return;
-    var node = CWAudio.ctx.createBufferSource();
-    node.buffer = buffer;
-    node.loop = !!loop;
-    node.connect(s.gain);
-    var own = {node: node, playing: true};
-    node.onended = function() { own.playing = false; };
-    s.own = own;
-    node.start();
+    var s = CWAudio.source(source);
+    s.volume = volume;
+    if (s.gain) s.gain.gain.value = volume;
+    if (!CWAudio.clips[clip]) return;
+    s.own = {clip: clip, loop: !!loop, node: null, playing: true};
+    CWAudio.startOwn(s);
   },
 
   cw_audio_stop__deps: ['$CWAudio'],
   cw_audio_stop: function(source) {
     var s = CWAudio.sources.get(source);
     if (!s || !s.own) return;
-    CWAudio.stopNode(s.own.node);
+    if (s.own.node) CWAudio.stopNode(s.own.node);
     s.own.playing = false;
     s.own = null;
   },
@@ -124,13 +275,15 @@ var CrosswellAudio = {
   cw_audio_volume__deps: ['$CWAudio'],
   cw_audio_volume: function(source, volume) {
     var s = CWAudio.source(source);
-    if (s) s.gain.gain.value = volume;
+    s.volume = volume;
+    if (s.gain) s.gain.gain.value = volume;
   },
 
   cw_audio_one_shot__deps: ['$CWAudio'],
   cw_audio_one_shot: function(source, clip, scale) {
-    var s = CWAudio.source(source), buffer = CWAudio.clips[clip];
-    if (!s || !buffer) return;
+    var buffer = CWAudio.clips[clip];
+    if (!CWAudio.ctx || !buffer) return;  // before the first touch nobody could hear it
+    var s = CWAudio.source(source);
     var node = CWAudio.ctx.createBufferSource();
     node.buffer = buffer;
     var gain = CWAudio.ctx.createGain();
@@ -163,7 +316,7 @@ var CrosswellAudio = {
       shot.gain.disconnect();
       return false;
     });
-    s.gain.disconnect();
+    if (s.gain) s.gain.disconnect();
     CWAudio.sources.delete(source);
   },
 

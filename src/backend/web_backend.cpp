@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include "backend/web_glue.h"
 #include "platform/engine.h"
 #include "platform/frame_loop.h"
 
@@ -21,15 +22,8 @@ WebBackend& Self(void* userData) {
   return *static_cast<WebBackend*>(userData);
 }
 
-EM_BOOL TouchEvent(int type, const EmscriptenTouchEvent* e, void* userData) {
-  WebBackend& b = Self(userData);
-  for (int i = 0; i < e->numTouches; ++i) {
-    const EmscriptenTouchPoint& t = e->touches[i];
-    if (!t.isChanged) continue;
-    b.OnTouch(type, t.identifier, static_cast<double>(t.targetX), static_cast<double>(t.targetY),
-              emscripten_get_now());
-  }
-  return EM_TRUE;  // no scrolling, zooming, going back or mouse emulation
+void TouchEvent(void* userData, int type, double identifier, double cssX, double cssY, double now) {
+  Self(userData).OnTouch(type, static_cast<int64_t>(identifier), cssX, cssY, now);
 }
 
 EM_BOOL MouseEvent(int type, const EmscriptenMouseEvent* e, void* userData) {
@@ -62,10 +56,7 @@ std::unique_ptr<WebBackend> WebBackend::Create(std::string* error) {
     return nullptr;
   }
   void* self = b.get();
-  emscripten_set_touchstart_callback(kCanvas, self, EM_FALSE, TouchEvent);
-  emscripten_set_touchmove_callback(kCanvas, self, EM_FALSE, TouchEvent);
-  emscripten_set_touchend_callback(kCanvas, self, EM_FALSE, TouchEvent);
-  emscripten_set_touchcancel_callback(kCanvas, self, EM_FALSE, TouchEvent);
+  cw_input_listen(TouchEvent, self);
   emscripten_set_mousedown_callback(kCanvas, self, EM_FALSE, MouseEvent);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_FALSE, MouseEvent);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_FALSE, MouseEvent);
@@ -80,12 +71,12 @@ WebBackend::~WebBackend() {
 }
 
 void WebBackend::RefreshSize() {
-  double w = 0, h = 0;
-  emscripten_get_element_css_size(kCanvas, &w, &h);
-  double ratio = emscripten_get_device_pixel_ratio();
+  double screen[8] = {};
+  cw_page_screen(screen);
+  double ratio = screen[2];
   if (!(ratio > 0)) ratio = 1;
-  cssW_ = std::max(w, 1.0);
-  cssH_ = std::max(h, 1.0);
+  cssW_ = std::max(screen[0], 1.0);
+  cssH_ = std::max(screen[1], 1.0);
   ratio_ = ratio;
   int pw = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
   int ph = std::max(1, static_cast<int>(std::lround(cssH_ * ratio)));
@@ -93,6 +84,31 @@ void WebBackend::RefreshSize() {
     outputW_ = pw;
     outputH_ = ph;
     emscripten_set_canvas_element_size(kCanvas, pw, ph);
+  }
+  // Insets come in CSS pixels; the canvas has outputW_ / cssW_ pixels to each of them.
+  auto px = [](double css, double scale) {
+    return static_cast<float>(std::clamp(css, 0.0, 1e5) * scale);
+  };
+  double sx = outputW_ / cssW_, sy = outputH_ / cssH_;
+  safeArea_ = Insets{.left = px(screen[6], sx),
+                     .right = px(screen[4], sx),
+                     .top = px(screen[3], sy),
+                     .bottom = px(screen[5], sy)};
+  sideways_ = screen[7] != 0;
+}
+
+void WebBackend::UpdateAway() {
+  bool away = hidden_ || sideways_ || drawLost_;
+  if (away == away_) return;
+  away_ = away;
+  if (away) {
+    // What is held now will never be seen to lift: lift it here, as cancelled.
+    touches_.CancelAll();
+    if (mouseHeld_) tracker_.MouseUp(mouse_);
+    mouseHeld_ = false;
+    tracker_.Focus(false);
+  } else {
+    tracker_.Focus(true);
   }
 }
 
@@ -104,16 +120,16 @@ void WebBackend::OnTouch(int type, int64_t identifier, double cssX, double cssY,
   lastTouchAt_ = now;
   Vec2 p = ToPixel(cssX, cssY);
   switch (type) {
-    case EMSCRIPTEN_EVENT_TOUCHSTART:
-      touches_.Down(identifier, p);
+    case 1:
+      if (!away_) touches_.Down(identifier, p);  // a held game takes no new touches
       break;
-    case EMSCRIPTEN_EVENT_TOUCHMOVE:
+    case 2:
       touches_.Move(identifier, p);
       break;
-    case EMSCRIPTEN_EVENT_TOUCHEND:
+    case 3:
       touches_.Up(identifier, p);
       break;
-    case EMSCRIPTEN_EVENT_TOUCHCANCEL:
+    case 4:
       touches_.Up(identifier, p, /*canceled=*/true);
       break;
     default:
@@ -146,20 +162,11 @@ bool WebBackend::OnKey(const char* key, const char* code, bool repeat, bool modi
 void WebBackend::OnVisibility(bool hidden, double now) {
   if (hidden == hidden_) return;
   hidden_ = hidden;
-  if (hidden) {
-    // What is held now will never be seen to lift: lift it here.
-    touches_.CancelAll();
-    if (mouseHeld_) tracker_.MouseUp(mouse_);
-    mouseHeld_ = false;
-    tracker_.Focus(false);
-    audio_.SetPaused(true);
-    // A hidden page gets no animation frames: run one now, so the game sees the focus go and
-    // pauses itself before the player comes back.
-    if (engine_) OnAnimationFrame(now);
-  } else {
-    tracker_.Focus(true);
-    audio_.SetPaused(false);
-  }
+  UpdateAway();
+  audio_.SetPaused(hidden);
+  // A hidden page gets no animation frames: run one now, so the game sees the focus go and
+  // pauses itself before the player comes back.
+  if (hidden && engine_) OnAnimationFrame(now);
 }
 
 void WebBackend::OnAnimationFrame(double now) {
@@ -177,10 +184,14 @@ double WebBackend::BeginFrame(const Time&) {
 
 void WebBackend::PollInput(InputFrame& frame) {
   RefreshSize();
+  drawLost_ = drawer_.lost();
+  UpdateAway();
   tracker_.Fill(frame);
   touches_.FrameDone(frame);
   frame.screenWidth = outputW_;
   frame.screenHeight = outputH_;
+  frame.pixelsPerPoint = static_cast<float>(outputW_ / cssW_);
+  frame.safeArea = safeArea_;
 }
 
 void WebBackend::Present(const DrawList& list) {

@@ -9,7 +9,9 @@ var CrosswellDraw = {
   $CWDraw: {
     gl: null,
     canvas: null,
-    program: null,
+    programs: null,      // [textured, solid]
+    scales: null,        // their uScale uniforms
+    using: 0,
     loc: null,
     vbo: null,
     ibo: null,
@@ -25,6 +27,14 @@ var CrosswellDraw = {
     quad: null,          // 4 vertices x 5 words: x, y, u, v, colour
     quadWords: null,
     firstFrameDone: false,
+    listSize: [1, 1],    // the list's size in pixels, which is stretched over the canvas
+    clip: null,          // the rectangle being redrawn: canvas pixels [x, y from the bottom, w, h]
+    drawn: null,         // [width, height, restores] of the canvas when last drawn
+    bands: null,         // the background's bands of equal colour, and what they were made for
+    bandsKey: '',
+    lost: false,         // the browser has taken the context away
+    losses: 0,
+    restores: 0,
     evictAfter: 120,     // a text unused this many frames loses its texture
     maxTexts: 256,
 
@@ -41,9 +51,37 @@ var CrosswellDraw = {
       return s;
     },
 
+    // A program from two shader sources, its attributes bound to 0 (aPos), 1 (aUv), 2 (aColor).
+    link: function(gl, vertexSource, fragmentSource) {
+      var vs = CWDraw.compile(gl, gl.VERTEX_SHADER, vertexSource);
+      var fs = CWDraw.compile(gl, gl.FRAGMENT_SHADER, fragmentSource);
+      if (!vs || !fs) return null;
+      var p = gl.createProgram();
+      gl.attachShader(p, vs);
+      gl.attachShader(p, fs);
+      gl.bindAttribLocation(p, 0, 'aPos');
+      gl.bindAttribLocation(p, 1, 'aUv');
+      gl.bindAttribLocation(p, 2, 'aColor');
+      gl.linkProgram(p);
+      if (!gl.getProgramParameter(p, gl.LINK_STATUS)) {
+        console.error('crosswell: program: ' + gl.getProgramInfoLog(p));
+        return null;
+      }
+      return p;
+    },
+
+    use: function(which) {
+      if (CWDraw.using === which) return;
+      CWDraw.gl.useProgram(CWDraw.programs[which]);
+      CWDraw.using = which;
+    },
+
     setUpGl: function() {
-      var opts = {alpha: false, antialias: true, depth: false, stencil: false,
-                  premultipliedAlpha: true, preserveDrawingBuffer: false};
+      // No multisampling: the atlas's shapes carry their own smooth edges, and on a phone's
+      // screen four samples a pixel cost more than everything else drawn.
+      // The canvas keeps each frame, so that the next one redraws only what changed.
+      var opts = {alpha: false, antialias: false, depth: false, stencil: false,
+                  premultipliedAlpha: true, preserveDrawingBuffer: true};
       var gl = CWDraw.canvas.getContext('webgl2', opts);
       if (!gl) {
         gl = CWDraw.canvas.getContext('webgl', opts) ||
@@ -51,35 +89,36 @@ var CrosswellDraw = {
         if (!gl || !gl.getExtension('OES_element_index_uint')) return false;
       }
       CWDraw.gl = gl;
-      var vs = CWDraw.compile(gl, gl.VERTEX_SHADER,
-          'attribute vec2 aPos; attribute vec2 aUv; attribute vec4 aColor;\n' +
+      // Two programs over the same vertices: one multiplies the atlas texel by the vertex
+      // colour, the other (for quads on the atlas's solid white) is the colour alone, which
+      // spares a software GL a texture lookup for most of the pixels of a frame.
+      var vertex = 'attribute vec2 aPos; attribute vec2 aUv; attribute vec4 aColor;\n' +
           'uniform vec2 uScale; varying vec2 vUv; varying vec4 vColor;\n' +
           'void main() {\n' +
           '  gl_Position = vec4(aPos.x * uScale.x - 1.0, 1.0 - aPos.y * uScale.y, 0.0, 1.0);\n' +
           '  vUv = aUv; vColor = vec4(aColor.rgb * aColor.a, aColor.a);\n' +
-          '}\n');
-      var fs = CWDraw.compile(gl, gl.FRAGMENT_SHADER,
+          '}\n';
+      var textured = CWDraw.link(gl, vertex,
           'precision mediump float;\n' +
           'uniform sampler2D uTex; varying vec2 vUv; varying vec4 vColor;\n' +
           'void main() { gl_FragColor = texture2D(uTex, vUv) * vColor; }\n');
-      if (!vs || !fs) return false;
-      var p = gl.createProgram();
-      gl.attachShader(p, vs);
-      gl.attachShader(p, fs);
-      gl.linkProgram(p);
-      if (!gl.getProgramParameter(p, gl.LINK_STATUS)) {
-        console.error('crosswell: program: ' + gl.getProgramInfoLog(p));
-        return false;
-      }
-      CWDraw.program = p;
-      CWDraw.loc = {pos: gl.getAttribLocation(p, 'aPos'), uv: gl.getAttribLocation(p, 'aUv'),
-                color: gl.getAttribLocation(p, 'aColor'), scale: gl.getUniformLocation(p, 'uScale'),
-                tex: gl.getUniformLocation(p, 'uTex')};
-      gl.useProgram(p);
-      gl.uniform1i(CWDraw.loc.tex, 0);
-      gl.enableVertexAttribArray(CWDraw.loc.pos);
-      gl.enableVertexAttribArray(CWDraw.loc.uv);
-      gl.enableVertexAttribArray(CWDraw.loc.color);
+      var solid = CWDraw.link(gl, vertex,
+          'precision mediump float;\n' +
+          'varying vec2 vUv; varying vec4 vColor;\n' +
+          'void main() { gl_FragColor = vColor; }\n');
+      if (!textured || !solid) return false;
+      CWDraw.programs = [textured, solid];
+      CWDraw.scales = [gl.getUniformLocation(textured, 'uScale'),
+                       gl.getUniformLocation(solid, 'uScale')];
+      gl.useProgram(textured);
+      gl.uniform1i(gl.getUniformLocation(textured, 'uTex'), 0);
+      CWDraw.using = 0;
+      // Both programs bind the attributes to the same places (CWDraw.link), so one set of
+      // attribute pointers serves both.
+      CWDraw.loc = {pos: 0, uv: 1, color: 2};
+      gl.enableVertexAttribArray(0);
+      gl.enableVertexAttribArray(1);
+      gl.enableVertexAttribArray(2);
       CWDraw.vbo = gl.createBuffer();
       CWDraw.ibo = gl.createBuffer();
       CWDraw.textVbo = gl.createBuffer();
@@ -183,6 +222,7 @@ var CrosswellDraw = {
         w[i * 5 + 4] = color;
       }
       CWDraw.pointAt(2);
+      CWDraw.use(0);
       gl.bufferData(gl.ARRAY_BUFFER, q, gl.STREAM_DRAW);
       gl.bindTexture(gl.TEXTURE_2D, e.tex);
       gl.drawElements(gl.TRIANGLES, 6, gl.UNSIGNED_INT, 0);
@@ -228,23 +268,49 @@ var CrosswellDraw = {
     var buffer = new ArrayBuffer(80);
     CWDraw.quad = new Float32Array(buffer);
     CWDraw.quadWords = new Uint32Array(buffer);
+    // The browser may take the GPU back at any time. Asking for the context back (the default
+    // of the lost event is to keep it lost), the page draws nothing meanwhile, and the backend
+    // holds the game; on restore everything is made again from the kept atlas pixels, and the
+    // text pictures are rasterised anew as they are drawn.
     CWDraw.canvas.addEventListener('webglcontextlost', function(e) {
       e.preventDefault();
       CWDraw.gl = null;
+      CWDraw.lost = true;
+      ++CWDraw.losses;
     }, false);
-    CWDraw.canvas.addEventListener('webglcontextrestored', function() { CWDraw.setUpGl(); }, false);
+    CWDraw.canvas.addEventListener('webglcontextrestored', function() {
+      if (CWDraw.setUpGl()) {
+        CWDraw.lost = false;
+        ++CWDraw.restores;
+      } else {
+        CWDraw.gl = null;
+        console.error('crosswell: the screen could not be set up again after the browser took it');
+      }
+    }, false);
+    // For tests and the console: the drawing's state (frames: those actually drawn, which
+    // stand still while nothing changes), and a way to have the next frame drawn whole.
+    Module['crosswellDraw'] = function() {
+      return {lost: CWDraw.lost, losses: CWDraw.losses, restores: CWDraw.restores,
+              texts: CWDraw.texts.size, frames: CWDraw.frame};
+    };
+    Module['crosswellRedrawAll'] = function() { CWDraw.drawn = null; };
     return CWDraw.setUpGl() ? 1 : 0;
   },
 
+  cw_gl_lost__deps: ['$CWDraw'],
+  cw_gl_lost: function() { return CWDraw.lost ? 1 : 0; },
+
   cw_gl_begin__deps: ['$CWDraw'],
-  cw_gl_begin: function(width, height, r, g, b, vertices, vertexBytes, indices, indexCount) {
+  cw_gl_begin: function(width, height, vertices, vertexBytes, indices, indexCount) {
     var gl = CWDraw.gl;
     if (!gl) return;
     ++CWDraw.frame;
+    CWDraw.listSize = [Math.max(width, 1), Math.max(height, 1)];
     gl.viewport(0, 0, CWDraw.canvas.width, CWDraw.canvas.height);
-    gl.clearColor(r, g, b, 1);
-    gl.clear(gl.COLOR_BUFFER_BIT);
-    gl.uniform2f(CWDraw.loc.scale, 2 / Math.max(width, 1), 2 / Math.max(height, 1));
+    for (var i = 0; i < 2; ++i) {
+      CWDraw.use(i);
+      gl.uniform2f(CWDraw.scales[i], 2 / Math.max(width, 1), 2 / Math.max(height, 1));
+    }
     CWDraw.bound = 0;
     CWDraw.pointAt(1);
     gl.bufferData(gl.ARRAY_BUFFER, HEAPU8.subarray(vertices, vertices + vertexBytes),
@@ -254,12 +320,79 @@ var CrosswellDraw = {
                   gl.STREAM_DRAW);
   },
 
+  cw_gl_intact__deps: ['$CWDraw'],
+  cw_gl_intact: function() {
+    var c = CWDraw.canvas;
+    return CWDraw.gl && CWDraw.drawn && CWDraw.drawn[0] === c.width &&
+           CWDraw.drawn[1] === c.height && CWDraw.drawn[2] === CWDraw.restores ? 1 : 0;
+  },
+
+  // The clip in canvas pixels, rows counted from the bottom as GL does: [x, y, w, h].
+  cw_gl_clip__deps: ['$CWDraw'],
+  cw_gl_clip: function(x0, y0, x1, y1) {
+    var gl = CWDraw.gl;
+    if (!gl) return;
+    var c = CWDraw.canvas, sx = c.width / CWDraw.listSize[0], sy = c.height / CWDraw.listSize[1];
+    var left = Math.max(0, Math.floor(x0 * sx)), right = Math.min(c.width, Math.ceil(x1 * sx));
+    var top = Math.max(0, Math.floor(y0 * sy)), bottom = Math.min(c.height, Math.ceil(y1 * sy));
+    CWDraw.clip = [left, c.height - bottom, Math.max(0, right - left), Math.max(0, bottom - top)];
+    gl.enable(gl.SCISSOR_TEST);
+    gl.scissor(CWDraw.clip[0], CWDraw.clip[1], CWDraw.clip[2], CWDraw.clip[3]);
+  },
+
+  cw_gl_fill__deps: ['$CWDraw'],
+  cw_gl_fill: function(r, g, b) {
+    var gl = CWDraw.gl;
+    if (!gl) return;
+    gl.clearColor(r, g, b, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+  },
+
+  // The gradient as rows of equal bytes, each run of them one scissored clear: at a pixel
+  // row's centre the quad's colour is top + (bottom - top) x (y + 0.5) / height per channel.
+  cw_gl_background__deps: ['$CWDraw'],
+  cw_gl_background: function(top, bottom) {
+    var gl = CWDraw.gl;
+    if (!gl) return;
+    var h = CWDraw.canvas.height, w = CWDraw.canvas.width;
+    var key = top + ',' + bottom + ',' + h;
+    if (CWDraw.bandsKey !== key) {
+      // Bands of [first row from the bottom, rows, r, g, b], made again only when the colours
+      // or the height change.
+      var t = [top & 255, (top >>> 8) & 255, (top >>> 16) & 255];
+      var b = [bottom & 255, (bottom >>> 8) & 255, (bottom >>> 16) & 255];
+      var at = function(y, c) { return Math.round(t[c] + (b[c] - t[c]) * (y + 0.5) / h); };
+      var bands = [], start = 0, last = null;
+      for (var y = 0; y <= h; ++y) {
+        var rgb = y < h ? [at(y, 0), at(y, 1), at(y, 2)] : null;
+        if (last && rgb && rgb[0] === last[0] && rgb[1] === last[1] && rgb[2] === last[2]) continue;
+        if (last) bands.push([h - y, y - start, last[0] / 255, last[1] / 255, last[2] / 255]);
+        start = y;
+        last = rgb;
+      }
+      CWDraw.bands = bands;
+      CWDraw.bandsKey = key;
+    }
+    // Each band within the clip.
+    var clip = CWDraw.clip || [0, 0, w, h];
+    for (var i = 0; i < CWDraw.bands.length; ++i) {
+      var band = CWDraw.bands[i];
+      var y0 = Math.max(band[0], clip[1]), y1 = Math.min(band[0] + band[1], clip[1] + clip[3]);
+      if (y1 <= y0) continue;
+      gl.scissor(clip[0], y0, clip[2], y1 - y0);
+      gl.clearColor(band[2], band[3], band[4], 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    }
+    gl.scissor(clip[0], clip[1], clip[2], clip[3]);
+  },
+
   cw_gl_triangles__deps: ['$CWDraw'],
-  cw_gl_triangles: function(first, count) {
+  cw_gl_triangles: function(first, count, solid) {
     var gl = CWDraw.gl;
     if (!gl || count < 3) return;
     CWDraw.pointAt(1);
-    gl.bindTexture(gl.TEXTURE_2D, CWDraw.atlasTex);
+    CWDraw.use(solid ? 1 : 0);
+    if (!solid) gl.bindTexture(gl.TEXTURE_2D, CWDraw.atlasTex);
     gl.drawElements(gl.TRIANGLES, count - count % 3, gl.UNSIGNED_INT, first * 4);
   },
 
@@ -279,7 +412,11 @@ var CrosswellDraw = {
 
   cw_gl_end__deps: ['$CWDraw', 'cw_page_first_frame'],
   cw_gl_end: function() {
-    if (!CWDraw.gl) return;
+    var gl = CWDraw.gl;
+    if (!gl) return;
+    gl.disable(gl.SCISSOR_TEST);
+    CWDraw.clip = null;
+    CWDraw.drawn = [CWDraw.canvas.width, CWDraw.canvas.height, CWDraw.restores];
     CWDraw.evict();
     if (!CWDraw.firstFrameDone) {
       CWDraw.firstFrameDone = true;

@@ -1,6 +1,7 @@
 #include "backend/web_storage.h"
 
 #include <memory>
+#include <string>
 
 #include "backend/web_glue.h"
 #include "platform/storage.h"
@@ -8,6 +9,11 @@
 namespace cw {
 
 namespace {
+
+void WriteBackFailed(void* storage, const char* why) {
+  static_cast<Storage*>(storage)->ReportWriteFailure(std::string("the browser did not keep it: ") +
+                                                     why);
+}
 
 void Ready(void* arg) {
   std::unique_ptr<std::function<void()>> ready(static_cast<std::function<void()>*>(arg));
@@ -21,7 +27,8 @@ void MountPersistentFolder(const std::string& path, std::function<void()> ready)
 }
 
 void PersistWrites(Storage& storage) {
-  storage.onWritten = [] { cw_storage_persist(); };
+  Storage* target = &storage;
+  storage.onWritten = [target] { cw_storage_persist(WriteBackFailed, target); };
 }
 
 }  // namespace cw

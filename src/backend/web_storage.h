@@ -15,7 +15,9 @@ class Storage;
 // in-memory one and `ready` still comes.
 void MountPersistentFolder(const std::string& path, std::function<void()> ready);
 
-// Writes the mounted folder back to the browser's storage after each write through `storage`.
+// Writes the mounted folder back to the browser's storage after each write through `storage`;
+// a write back that fails is reported through storage.ReportWriteFailure, once until one
+// succeeds again.
 void PersistWrites(Storage& storage);
 
 }  // namespace cw

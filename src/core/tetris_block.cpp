@@ -508,6 +508,8 @@ void TetrisBlock::ReadInput() {
       case TouchPhase::Canceled: {
         touchEndTime = clock;
         touchDuration = touchEndTime - touchStartTime;
+        // A touch the system took away (a notification shade, a call) ends without a tap.
+        if (touch.phase == TouchPhase::Canceled) break;
         bool paused = gameManager && gameManager->gamePause;
         float down = static_cast<float>(in.screenHeight() / 13);
         if (touchDuration < 0.2f && !paused && !(touchDelta.y < -down)) ToSpin();

@@ -70,6 +70,21 @@ void TouchTracker::RightMouseDown(Vec2 position) {
   rightDownPending_ = true;
 }
 
+void TouchTracker::StartFirstGesture(InputFrame& frame) {
+  if (frame.touches.empty()) {
+    firstFinger_.reset();
+    return;
+  }
+  Touch& first = frame.touches.front();
+  bool ends = first.phase == TouchPhase::Ended || first.phase == TouchPhase::Canceled;
+  if (first.fingerId != firstFinger_ && first.phase != TouchPhase::Began)
+    first.phase = ends ? TouchPhase::Canceled : TouchPhase::Began;
+  if (ends)
+    firstFinger_.reset();
+  else
+    firstFinger_ = first.fingerId;
+}
+
 void TouchTracker::Fill(InputFrame& frame) {
   frame.touches.clear();
   for (Finger& f : fingers_) {
@@ -93,6 +108,7 @@ void TouchTracker::Fill(InputFrame& frame) {
     }
     frame.touches.push_back(t);
   }
+  StartFirstGesture(frame);
   // Fingers reported as ended are gone from the next frame on.
   std::erase_if(fingers_, [&](const Finger& f) {
     for (const Touch& t : frame.touches)

@@ -93,6 +93,9 @@ class Input {
 // within one frame is reported as Began in that frame and Ended in the next, so that no tap is
 // lost; the same holds for a mouse click. A press reports the point where it went down, and
 // movement within the same frame follows in the next one, so a quick drag keeps its length.
+// The first touch is one gesture from Began to its end: when another finger becomes the first
+// (the first lifted while it was held), that finger is reported Began where it is then, and one
+// that becomes the first only as it lifts is reported Canceled, a gesture that never began.
 class TouchTracker {
  public:
   void FingerDown(int fingerId, Vec2 position);
@@ -119,7 +122,10 @@ class TouchTracker {
     bool lifted = false;  // lift seen; reported as Ended once the Began has gone out
     bool canceled = false;
   };
+  void StartFirstGesture(InputFrame& frame);
+
   std::vector<Finger> fingers_;
+  std::optional<int> firstFinger_;  // the first touch of the last frame, while it is held
   std::vector<Key> keys_;
   std::optional<bool> focus_;
   bool quit_ = false;

@@ -106,6 +106,8 @@ void SpawnTetromino::Tick() {
     case TouchPhase::Canceled: {
       touchEndTime = clock;
       touchDuration = touchEndTime - touchStartTime;
+      // A touch the system took away (a notification shade, a call) ends without a tap.
+      if (touch.phase == TouchPhase::Canceled) break;
       if (touchDuration < kLongestTap && !paused && touchDelta.y >= -h && !hasHorizontalSwipe &&
           !isSpinning)
         Spin();

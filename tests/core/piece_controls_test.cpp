@@ -343,9 +343,17 @@ TEST_F(PieceControlsTest, WhereATouchEndsIsNotLookedAt) {
   EXPECT_FALSE(InDropMode());
 }
 
-TEST_F(PieceControlsTest, CancelledTapCountsAsATap) {
+// A touch that the system cancels (a notification shade, an incoming call) is no tap: neither
+// the piece nor the hub acts on it, however quick it was.
+TEST_F(PieceControlsTest, CancelledTouchIsNoTapForThePieceOrTheHub) {
   Touch(TouchPhase::Began, kX, kY);
   Touch(TouchPhase::Canceled, kX, kY);
+  EXPECT_EQ(Count(g.Sounds(), kSpinSound), 0);
+  EXPECT_EQ(plane(), kPlaneN);
+  EXPECT_FALSE(g.spawner()->isSpinning);
+  // The next tap is a tap again.
+  Touch(TouchPhase::Began, kX, kY);
+  Touch(TouchPhase::Ended, kX, kY);
   EXPECT_EQ(Count(g.Sounds(), kSpinSound), 1);
   EXPECT_EQ(plane(), kPlaneW);
 }

@@ -59,7 +59,50 @@ TEST(TouchTrackerTest, FirstTouchStaysFirstWhileASecondFingerComesAndGoes) {
   t.FingerUp(7, {1, 1}, /*canceled=*/true);
   f = Take(t);
   EXPECT_EQ(f.touches[0].phase, TouchPhase::Canceled);
-  EXPECT_EQ(Take(t).touches.at(0).fingerId, 2);
+  f = Take(t);
+  EXPECT_EQ(f.touches.at(0).fingerId, 2);
+  EXPECT_EQ(f.touches.at(0).phase, TouchPhase::Began);
+}
+
+// When the first finger lifts while a second is held, the second becomes the first touch: its
+// gesture starts there, so its next moves are measured from where it then was, never from
+// where the first finger began.
+TEST(TouchTrackerTest, AFingerThatBecomesTheFirstTouchBeginsAGestureThere) {
+  TouchTracker t;
+  t.FingerDown(0, {100, 100});
+  Take(t);
+  t.FingerDown(1, {300, 300});
+  Take(t);
+  t.FingerUp(0, {100, 100});
+  InputFrame f = Take(t);
+  ASSERT_EQ(f.touches.size(), 2u);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Ended);
+  f = Take(t);
+  ASSERT_EQ(f.touches.size(), 1u);
+  EXPECT_EQ(f.touches[0].fingerId, 1);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Began);
+  EXPECT_EQ(f.touches[0].position, (Vec2{300, 300}));
+  t.FingerMove(1, {302, 300});
+  EXPECT_EQ(Take(t).touches.at(0).phase, TouchPhase::Moved);
+  t.FingerUp(1, {302, 300});
+  EXPECT_EQ(Take(t).touches.at(0).phase, TouchPhase::Ended);
+}
+
+TEST(TouchTrackerTest, AFingerThatBecomesTheFirstTouchOnlyAsItLiftsMakesNoGesture) {
+  TouchTracker t;
+  t.FingerDown(0, {100, 100});
+  t.FingerDown(1, {300, 300});
+  Take(t);
+  t.FingerUp(0, {100, 100});
+  t.FingerMove(1, {320, 300});
+  InputFrame f = Take(t);
+  EXPECT_EQ(f.touches.at(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(f.touches.at(1).phase, TouchPhase::Moved);
+  t.FingerUp(1, {320, 300});
+  f = Take(t);
+  ASSERT_EQ(f.touches.size(), 1u);
+  EXPECT_EQ(f.touches[0].phase, TouchPhase::Canceled);
+  EXPECT_TRUE(Take(t).touches.empty());
 }
 
 // A canvas with one button in the bottom-left corner of the reference screen.
