@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const {after, before, describe, test} = require('node:test');
 
-const {near, needs, openSession, sleep, steerable} = require('./support.js');
+const {near, openSession, sleep, steerable} = require('./support.js');
 
 const NAVY = [0x0e, 0x15, 0x26];
 
@@ -145,7 +145,7 @@ describe('a running game on a phone', () => {
                 `one clip peaks at ${r.one}, asked ${r.oneAsked}`);
   });
 
-  test('locks, clears and bombs vibrate the phone, briefly', needs('look'), async () => {
+  test('locks, clears and bombs vibrate the phone, briefly', async () => {
     await phone.evaluate(`(() => {
       window.crosswellVibrations = [];
       const real = navigator.vibrate.bind(navigator);
@@ -159,8 +159,7 @@ describe('a running game on a phone', () => {
     assert.deepEqual(phone.errors, []);
   });
 
-  test('after the page was hidden mid-game, the pause panel comes back whole',
-       needs('faults-flow'), async () => {
+  test('after the page was hidden mid-game, the pause panel comes back whole', async () => {
     await phone.waitForState('a running game', (s) => !s.panels.pause && s.timeScale === 1);
     // The panel's normal size, from a pause and a settled panel.
     await phone.tapButton('Pause');

@@ -9,7 +9,7 @@
 const assert = require('node:assert/strict');
 const {after, before, describe, test} = require('node:test');
 
-const {MIN_TARGET, PORTRAIT, SIDEWAYS, near, needs, openSession, sleep, steerable} =
+const {MIN_TARGET, PORTRAIT, SIDEWAYS, near, openSession, sleep, steerable} =
     require('./support.js');
 
 // The buttons of each step of a first game, in the order a player meets them.
@@ -94,7 +94,7 @@ for (const device of PORTRAIT) {
       await phone.screenshot(`web-pause-${device}.png`);
     });
 
-    test(`every touch target is at least ${MIN_TARGET} CSS px both ways`, needs('look'), () => {
+    test(`every touch target is at least ${MIN_TARGET} CSS px both ways`, () => {
       assert.ok(buttons.length > 0, 'the buttons were measured');
       const small = buttons.filter((b) => b.ownWidth < MIN_TARGET - 0.01 ||
                                           b.ownHeight < MIN_TARGET - 0.01);
@@ -112,7 +112,7 @@ for (const device of PORTRAIT) {
                                            bottom: insets.bottom * px});
     });
 
-    test('the buttons keep inside the safe area', needs('look'), async () => {
+    test('the buttons keep inside the safe area', async () => {
       await phone.tapButton('Resume');
       await phone.waitForState('the game to run', (x) => !x.panels.pause);
       await sleep(300);

@@ -38,20 +38,6 @@ const PORTRAIT = ['390x844', '360x640', '320x568', '768x1024'];
 const SIDEWAYS = '844x390';
 const MIN_TARGET = 44;  // CSS pixels, both ways: the smallest touch target a finger can hit
 
-// Work of other branches that some tests here need until the lead merges it. A test that needs
-// a branch named here is skipped, and says why; CW_WEB_ALL=1 runs it anyway. Once the branch is
-// merged, its entry goes.
-const AWAITING = {
-  'look': 'touch targets of at least 44 CSS px, the safe-area layout and the vibration calls ' +
-          '(the look branch)',
-  'faults-flow': 'panel routines that end at their final size after a long frame ' +
-                 '(the faults-flow branch)',
-};
-function needs(branch) {
-  if (!(branch in AWAITING) || process.env.CW_WEB_ALL === '1') return {};
-  return {skip: `needs ${AWAITING[branch]}`};
-}
-
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   try {
@@ -298,7 +284,7 @@ function figureBook(name) {
 }
 
 module.exports = {
-  ARTIFACTS, AWAITING, DEVICES, MIN_TARGET, PORTRAIT, ROOT, SIDEWAYS, SITE, WAIT_MS,
-  columns, figureBook, findChromium, isPageFault, near, needs, openSession, serveSite, sleep,
+  ARTIFACTS, DEVICES, MIN_TARGET, PORTRAIT, ROOT, SIDEWAYS, SITE, WAIT_MS,
+  columns, figureBook, findChromium, isPageFault, near, openSession, serveSite, sleep,
   steerable,
 };
