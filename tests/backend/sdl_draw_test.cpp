@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/atlas.h"
+#include "support/draw_lists.h"
 
 namespace cw {
 namespace {
+
+using test::AddRect;
+using test::Label;
 
 struct Rgb {
   int r, g, b;
@@ -76,22 +80,6 @@ Picture Render(const DrawList& list) {
   return p;
 }
 
-void AddRect(DrawList& list, float x0, float y0, float x1, float y1, Color color) {
-  const AtlasRegion& r = GetAtlasRegion(Sprite::Solid);
-  const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  list.AddQuad(corners, r.u0, r.v0, r.u1, r.v1, color);
-}
-
-DrawText Label(const char* text, float size, Affine2 transform, TextAlign align) {
-  DrawText t;
-  t.text = text;
-  t.pixelSize = size;
-  t.color = {1, 1, 1, 1};
-  t.align = align;
-  t.transform = transform;
-  return t;
-}
-
 void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what) {
   EXPECT_NEAR(got.r, want.r, tolerance) << what;
   EXPECT_NEAR(got.g, want.g, tolerance) << what;
@@ -142,7 +130,7 @@ TEST(SdlDrawTest, TheSameListGivesTheSameBytes) {
   DrawList list;
   list.Reset(120, 60, Color::Hex(0x1B2440));
   AddRect(list, 5, 5, 50, 30, Color::Hex(0xF0E442, 0.7f));
-  DrawText t = Label("Level 3", 24, Affine2::Translate(60, 30), TextAlign::Center);
+  DrawText t = Label("Level 3", 24, TextAlign::Center, Affine2::Translate(60, 30));
   t.outline = {0, 0, 0, 1};
   t.outlineWidth = 2;
   list.AddText(t);
@@ -158,7 +146,7 @@ TEST(SdlDrawTest, TextLandsAroundItsAnchorByAlignment) {
   for (const Case& c : cases) {
     DrawList list;
     list.Reset(400, 200, Color{0, 0, 0, 1});
-    list.AddText(Label("Crosswell", 40, Affine2::Translate(200, 100), c.align));
+    list.AddText(Label("Crosswell", 40, c.align, Affine2::Translate(200, 100)));
     Box box = LitBox(Render(list));
     ASSERT_FALSE(box.empty()) << c.what;
     // A 40-pixel line: glyphs within half a line of the middle, around 180 pixels long.
@@ -185,7 +173,7 @@ TEST(SdlDrawTest, RotatedAndScaledTextTurnsAboutItsAnchor) {
   DrawList list;
   list.Reset(300, 300, Color{0, 0, 0, 1});
   Affine2 m = Affine2::Translate(150, 150) * Affine2::Rotate(kPi / 2) * Affine2::ScaleXY(2, 2);
-  list.AddText(Label("Crosswell", 20, m, TextAlign::Center));
+  list.AddText(Label("Crosswell", 20, TextAlign::Center, m));
   Box box = LitBox(Render(list));
   ASSERT_FALSE(box.empty());
   // Turned a quarter: the line runs down the screen, twice as long as at rest.
@@ -198,7 +186,7 @@ TEST(SdlDrawTest, RotatedAndScaledTextTurnsAboutItsAnchor) {
 TEST(SdlDrawTest, TextIsTintedAndOutlined) {
   DrawList list;
   list.Reset(300, 100, Color{0, 0, 0, 1});
-  DrawText t = Label("Great", 48, Affine2::Translate(150, 50), TextAlign::Center);
+  DrawText t = Label("Great", 48, TextAlign::Center, Affine2::Translate(150, 50));
   t.color = {0, 1, 0, 1};
   t.bold = true;
   t.outline = {1, 0, 0, 1};
@@ -230,8 +218,8 @@ TEST(SdlDrawTest, TextTexturesAreKeptAcrossScalesAndDroppedWhenUnused) {
     for (int i = 0; i < 10; ++i) {
       list.Reset(200, 100, Color{0, 0, 0, 1});
       float s = 0.5f + 0.1f * static_cast<float>(i);
-      list.AddText(Label("Combo", 30, Affine2::Translate(100, 50) * Affine2::ScaleXY(s, s),
-                         TextAlign::Center));
+      list.AddText(Label("Combo", 30, TextAlign::Center,
+                         Affine2::Translate(100, 50) * Affine2::ScaleXY(s, s)));
       drawer.Draw(list);
     }
     EXPECT_EQ(drawer.rasterCount(), 1);

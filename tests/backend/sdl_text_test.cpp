@@ -11,19 +11,12 @@
 
 #include "backend/png_writer.h"
 #include "backend/sdl_draw.h"
+#include "support/draw_lists.h"
 
 namespace cw {
 namespace {
 
-DrawText Label(const char* text, float size, TextAlign align, Affine2 transform = {}) {
-  DrawText t;
-  t.text = text;
-  t.pixelSize = size;
-  t.color = {1, 1, 1, 1};
-  t.align = align;
-  t.transform = transform;
-  return t;
-}
+using test::Label;
 
 TEST(SdlTextTest, BitmapsHaveAClearBorderAndTheirAnchor) {
   SdlTextSource source;

@@ -15,9 +15,13 @@
 
 #include "platform/atlas.h"
 #include "support/case_name.h"
+#include "support/draw_lists.h"
 
 namespace cw {
 namespace {
+
+using test::AddRect;
+using test::AddSprite;
 
 struct Rgba {
   int r, g, b, a;
@@ -60,17 +64,6 @@ void ExpectNear(Rgba got, Rgba want, int tolerance, const char* what) {
   EXPECT_NEAR(got.g, want.g, tolerance) << what;
   EXPECT_NEAR(got.b, want.b, tolerance) << what;
   EXPECT_NEAR(got.a, want.a, tolerance) << what;
-}
-
-void AddSprite(DrawList& list, const Vec2 (&corners)[4], Sprite sprite, Color color) {
-  const AtlasRegion& r = GetAtlasRegion(sprite);
-  list.AddQuad(corners, r.u0, r.v0, r.u1, r.v1, color);
-}
-
-void AddRect(DrawList& list, float x0, float y0, float x1, float y1, Color color,
-             Sprite sprite = Sprite::Solid) {
-  const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  AddSprite(list, corners, sprite, color);
 }
 
 // The corners of a w x h rectangle centred on (cx, cy), turned by `radians`.

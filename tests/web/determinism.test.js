@@ -14,30 +14,19 @@
 
 const assert = require('node:assert/strict');
 const {after, before, test} = require('node:test');
-const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const {chromium} = require('playwright-core');
 const {serve} = require('../../scripts/serve.js');
+const {ARTIFACTS, ROOT, findChromium} = require('./support.js');
 
-const ROOT = path.join(__dirname, '..', '..');
 const RUNNER = process.env.CW_WEB_RUNNER || path.join(ROOT, 'build', 'web', 'runner-test');
 const LONG_GAME = path.join(ROOT, 'scenarios', 'long_game.jsonl');
-const ARTIFACTS = path.join(ROOT, 'artifacts');
 const LONG_GAME_HASH = 0x748fcc0cd1ee1f6cn;  // the same as kLongGameHash of the C++ test
 
 let server, browser, page;
 const pageErrors = [];
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
-  } catch (e) {
-    throw new Error('chromium is not on PATH (scripts/deps.sh web installs it)');
-  }
-}
 
 function fnv1a64(bytes) {
   let h = 0xcbf29ce484222325n;
