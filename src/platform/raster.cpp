@@ -886,6 +886,67 @@ struct Clip {
   }
 };
 
+// Texels that change along one atlas axis only (Primitive::along), under one colour, filtered
+// once at every 1/256 texel step along that axis: each pixel of a turned primitive then takes
+// its value from the ramp instead of filtering two taps, with the same bits as SampleAlong and
+// Modulate would give. Ramps are kept from one picture to the next, since panels and buttons
+// draw the same art again, turned or scaled a little more.
+class Ramps {
+ public:
+  struct Ramp {
+    uint8_t along;
+    int at;
+    int32_t lo, hi;  // the 16.16 coordinates along the axis that samples are held to
+    uint32_t colour;
+    uint64_t used;
+    std::vector<uint32_t> values;  // one per 1/256 texel from lo to hi
+  };
+
+  // The ramp of `p` (along set, one colour everywhere) tinted by `colour`, made if missing and
+  // worth making; null otherwise.
+  const Ramp* Find(const Primitive& p, const Texels& t, uint32_t colour) {
+    const int32_t lo = p.along == 1 ? p.bounds.minV : p.bounds.minU;
+    const int32_t hi = p.along == 1 ? p.bounds.maxV : p.bounds.maxU;
+    ++clock_;
+    for (Ramp& r : ramps_)
+      if (r.along == p.along && r.at == p.alongAt && r.lo == lo && r.hi == hi &&
+          r.colour == colour) {
+        r.used = clock_;
+        return &r;
+      }
+    const int n = (hi >> 8) - (lo >> 8) + 1;
+    // Worth it when the pixels are many next to the steps; memory stays a few hundred KiB.
+    if (n > kMaxSteps || static_cast<double>(n) * 4 > p.PixelArea()) return nullptr;
+    Ramp* slot = nullptr;
+    if (ramps_.size() < kMaxRamps) {
+      slot = &ramps_.emplace_back();
+    } else {
+      slot = &*std::min_element(ramps_.begin(), ramps_.end(),
+                                [](const Ramp& a, const Ramp& b) { return a.used < b.used; });
+    }
+    slot->along = p.along;
+    slot->at = p.alongAt;
+    slot->lo = lo;
+    slot->hi = hi;
+    slot->colour = colour;
+    slot->used = clock_;
+    slot->values.resize(static_cast<size_t>(n));
+    const int32_t from = (lo >> 8) << 8;  // held to lo, it falls on the same step
+    if (p.along == 1)
+      SampleRowAlong(slot->values.data(), n, t, p.bounds, 1, p.alongAt, 0, from, 0, 256);
+    else
+      SampleRowAlong(slot->values.data(), n, t, p.bounds, 2, p.alongAt, from, 0, 256, 0);
+    if (colour != 0xFFFFFFFFu) ModulateRow(slot->values.data(), slot->values.data(), n, colour);
+    return slot;
+  }
+
+ private:
+  static constexpr int kMaxSteps = 16384;
+  static constexpr size_t kMaxRamps = 16;
+  std::vector<Ramp> ramps_;
+  uint64_t clock_ = 0;
+};
+
 // The picture drawn into, and room for the rows a primitive is shaded in.
 struct Target {
   uint8_t* pixels;
@@ -895,6 +956,7 @@ struct Target {
   uint32_t* offsets;  // `width` atlas offsets of the taps along x
   uint8_t* weights;   // and their weights
   Clip clip;
+  Ramps* ramps;
 
   uint8_t* Row(int j, int x) const {
     return pixels +
@@ -1008,6 +1070,24 @@ void DrawSeparable(const Primitive& p, const Texels& t, const Target& target) {
   }
 }
 
+// A primitive whose texels change along one axis, from its ramp: the coordinate along that
+// axis is stepped as ShadeSpan steps it, and each pixel looks its value up.
+void DrawRamp(const Primitive& p, const Ramps::Ramp& r, const Target& target) {
+  const Plane& axis = p.along == 1 ? p.tv : p.tu;
+  const int32_t step = ToFixed(axis.dx);
+  const int32_t first = r.lo >> 8;
+  const uint32_t* values = r.values.data();
+  ForEachSpan(p, target, [&](int j, int lo, int, int x0, int x1) {
+    auto c = static_cast<int32_t>(ToFixed(axis.At(lo + 0.5, j + 0.5)) +
+                                  static_cast<int64_t>(x0 - lo) * step);
+    uint32_t* out = target.span;
+    const int n = x1 - x0;
+    for (int i = 0; i < n; ++i, c += step)
+      out[i] = values[(std::clamp(c, r.lo, r.hi) >> 8) - first];
+    BlendSpan(target.Row(j, x0), out, n);
+  });
+}
+
 void DrawPrimitive(const Primitive& p, const Texels& t, const Target& target) {
   switch (p.shade) {
     case Shade::Skip:
@@ -1050,6 +1130,13 @@ void DrawPrimitive(const Primitive& p, const Texels& t, const Target& target) {
       DrawSeparable(p, t, target);
       break;
     case Shade::Sampled:
+      if (p.along != 0 && !p.colourVariesX && !p.colourVariesY) {
+        const uint32_t colour = Premultiply(p.ColourAt(p.c0 + 0.5, p.r0 + 0.5));
+        if (const Ramps::Ramp* r = target.ramps->Find(p, t, colour)) {
+          DrawRamp(p, *r, target);
+          break;
+        }
+      }
       ForEachSpan(p, target, [&](int j, int lo, int, int x0, int x1) {
         if (p.colourVariesX)
           ShadeSpan<true, true>(target.span, x1 - x0, p, t, lo + 0.5, j + 0.5, x0 - lo);
@@ -1324,6 +1411,7 @@ struct Rasterizer::Memory {
   std::vector<uint8_t> dirty;  // tiles to draw again
   std::vector<int32_t> area;   // summed counts of dirty tiles, (tilesX + 1) x (tilesY + 1)
   std::vector<std::vector<Run>> bands;
+  Ramps ramps;  // kept from one picture to the next
 
   // The items of `l`, with their boxes, and the placement of its texts; false when it is not
   // made of whole quads that each keep to their own four vertices (then only a whole picture
@@ -1465,7 +1553,7 @@ void Rasterizer::DrawAll(const DrawList& list, TextSource* text, std::vector<uin
   weights_.resize(width);
   const Frame frame{list.width, list.height, AtlasTexels(),
                     Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
-                           scratch_.data() + 3 * width, weights_.data(), Clip{}}};
+                           scratch_.data() + 3 * width, weights_.data(), Clip{}, &memory.ramps}};
 
   // Texts are placed first (each bitmap asked for once), then everything drawn in order.
   const bool whole = memory.Itemise(list, text, memory.items);
@@ -1558,10 +1646,10 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
     const auto width = static_cast<size_t>(list.width);
     scratch_.resize(4 * width);
     weights_.resize(width);
-    const Frame frame{
-        list.width, list.height, AtlasTexels(),
-        Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
-               scratch_.data() + 3 * width, weights_.data(), Clip{kTile, m.bands.data()}}};
+    const Frame frame{list.width, list.height, AtlasTexels(),
+                      Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
+                             scratch_.data() + 3 * width, weights_.data(),
+                             Clip{kTile, m.bands.data()}, &m.ramps}};
     if (!OpensOpaque(list, frame.texels)) {
       const uint32_t clear = PackStraight(list.clear);
       for (int j = 0; j < list.height; ++j)
