@@ -1412,6 +1412,12 @@ struct Rasterizer::Memory {
   std::vector<int32_t> area;   // summed counts of dirty tiles, (tilesX + 1) x (tilesY + 1)
   std::vector<std::vector<Run>> bands;
   Ramps ramps;  // kept from one picture to the next
+  // The picture of the first underEnd items of `items` alone, kept while the list has a quad
+  // over the whole picture after its first item (a panel's backdrop): what is drawn over that
+  // quad is then drawn again over a copy, without drawing again what lies under it. 0: none.
+  std::vector<uint8_t> under;
+  size_t underEnd = 0;
+  std::vector<uint8_t> underDirty;  // tiles of `under` to draw again
 
   // The items of `l`, with their boxes, and the placement of its texts; false when it is not
   // made of whole quads that each keep to their own four vertices (then only a whole picture
@@ -1498,14 +1504,69 @@ struct Rasterizer::Memory {
                        4 * sizeof(DrawVertex)) == 0;
   }
 
-  void Mark(const Item& item) {
+  void Mark(const Item& item, std::vector<uint8_t>& marks) const {
     if (item.x0 >= item.x1 || item.y0 >= item.y1) return;
     for (int ty = item.y0 / kTile; ty <= (item.y1 - 1) / kTile; ++ty)
       for (int tx = item.x0 / kTile; tx <= (item.x1 - 1) / kTile; ++tx)
-        dirty[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) + static_cast<size_t>(tx)] = 1;
+        marks[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) + static_cast<size_t>(tx)] = 1;
   }
 
-  // Whether the box of `item` meets a dirty tile.
+  // Marks the tiles where the first oldCount items of the last list and the first nowCount of
+  // `now` (of list `l`) differ: the items that stayed are paired in order, and whatever is left
+  // over, old or new, is marked.
+  void Compare(const DrawList& l, size_t oldCount, size_t nowCount,
+               std::vector<uint8_t>& marks) const {
+    constexpr size_t kLookAhead = 48;
+    size_t i = 0;
+    for (size_t n = 0; n < nowCount; ++n) {
+      const Item& item = next[n];
+      if (i < oldCount && Same(list, items[i], l, item)) {
+        ++i;
+        continue;
+      }
+      size_t k = i + 1;
+      while (k < oldCount && k < i + kLookAhead && !Same(list, items[k], l, item)) ++k;
+      if (k < oldCount && k < i + kLookAhead) {
+        for (; i < k; ++i) Mark(items[i], marks);
+        ++i;
+      } else {
+        Mark(item, marks);
+      }
+    }
+    for (; i < oldCount; ++i) Mark(items[i], marks);
+  }
+
+  // The clip of the marked tiles (bands and area) for drawing them; the number marked.
+  size_t ClipTo(const std::vector<uint8_t>& marks, int width) {
+    area.assign(static_cast<size_t>(tilesX + 1) * static_cast<size_t>(tilesY + 1), 0);
+    bands.resize(static_cast<size_t>(tilesY));
+    size_t count = 0;
+    for (int ty = 0; ty < tilesY; ++ty) {
+      std::vector<Run>& band = bands[static_cast<size_t>(ty)];
+      band.clear();
+      int32_t rowSum = 0;
+      for (int tx = 0; tx < tilesX; ++tx) {
+        const bool d = marks[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) +
+                             static_cast<size_t>(tx)] != 0;
+        rowSum += d ? 1 : 0;
+        area[static_cast<size_t>(ty + 1) * static_cast<size_t>(tilesX + 1) +
+             static_cast<size_t>(tx + 1)] =
+            area[static_cast<size_t>(ty) * static_cast<size_t>(tilesX + 1) +
+                 static_cast<size_t>(tx + 1)] +
+            rowSum;
+        if (!d) continue;
+        ++count;
+        const int x0 = tx * kTile, x1 = std::min(width, x0 + kTile);
+        if (!band.empty() && band.back().x1 == x0)
+          band.back().x1 = x1;
+        else
+          band.push_back({x0, x1});
+      }
+    }
+    return count;
+  }
+
+  // Whether the box of `item` meets a tile of the clip.
   bool Meets(const Item& item) const {
     if (item.x0 >= item.x1 || item.y0 >= item.y1) return false;
     const int tx0 = item.x0 / kTile, tx1 = (item.x1 - 1) / kTile + 1;
@@ -1515,6 +1576,53 @@ struct Rasterizer::Memory {
                   static_cast<size_t>(x)];
     };
     return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0) > 0;
+  }
+
+  // Draws items [from, to) of `next` (of list `l`) into the frame: all of them, or, when the
+  // frame is clipped, those that meet the clip.
+  void DrawItems(const Frame& frame, const DrawList& l, size_t from, size_t to,
+                 std::vector<uint8_t>& textRow) const {
+    const bool clipped = frame.target.clip.bandHeight != 0;
+    for (size_t n = from; n < to; ++n) {
+      const Item& item = next[n];
+      if (clipped && !Meets(item)) continue;
+      if (item.text) {
+        DrawPlacedText(frame.target, frame.height, l.texts[item.at], placed[item.at], textRow);
+        continue;
+      }
+      // One quad as DrawTriangles takes it: a rectangle, or else its two triangles.
+      const uint32_t* idx = l.indices.data() + item.at;
+      Primitive p;
+      if (SetupRect(idx, l.vertices, frame.width, frame.height, frame.texels, p)) {
+        if (p.c0 < p.c1 && p.r0 < p.r1) {
+          Classify(p, frame.texels);
+          DrawPrimitive(p, frame.texels, frame.target);
+        }
+        continue;
+      }
+      for (int half = 0; half < 6; half += 3)
+        if (SetupTriangle(&l.vertices[idx[half]], &l.vertices[idx[half + 1]],
+                          &l.vertices[idx[half + 2]], frame.width, frame.height, frame.texels, p)) {
+          Classify(p, frame.texels);
+          DrawPrimitive(p, frame.texels, frame.target);
+        }
+    }
+  }
+
+  // Where `under` ends for the items of `next`: after the last quad over the whole picture
+  // that is not the first item; 0 when there is none.
+  size_t UnderEnd(int width, int height) const {
+    for (size_t n = next.size(); n-- > 1;) {
+      const Item& item = next[n];
+      if (!item.text && item.x0 <= 0 && item.y0 <= 0 && item.x1 >= width && item.y1 >= height)
+        return n + 1;
+    }
+    return 0;
+  }
+
+  void ForgetUnder() {
+    underEnd = 0;
+    std::vector<uint8_t>().swap(under);
   }
 };
 
@@ -1540,6 +1648,7 @@ void Rasterizer::DrawAll(const DrawList& list, TextSource* text, std::vector<uin
                          bool keep) {
   Memory& memory = *memory_;
   memory.valid = false;
+  memory.ForgetUnder();
   changed_.clear();
   if (list.width <= 0 || list.height <= 0 || list.width > kMaxSide || list.height > kMaxSide) {
     rgba.clear();
@@ -1588,99 +1697,92 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
     return;
   }
 
-  // Pair the items that stayed, in order; whatever is left over, old or new, is redrawn with
-  // everything that lies where it lies.
   m.tilesX = (list.width + kTile - 1) / kTile;
   m.tilesY = (list.height + kTile - 1) / kTile;
-  m.dirty.assign(static_cast<size_t>(m.tilesX) * static_cast<size_t>(m.tilesY), 0);
-  constexpr size_t kLookAhead = 48;
-  size_t i = 0;
-  const auto& old = m.items;
-  for (const Memory::Item& item : m.next) {
-    if (i < old.size() && Memory::Same(m.list, old[i], list, item)) {
-      ++i;
-      continue;
+  const size_t tiles = static_cast<size_t>(m.tilesX) * static_cast<size_t>(m.tilesY);
+  m.dirty.assign(tiles, 0);
+  m.Compare(list, m.items.size(), m.next.size(), m.dirty);
+  const size_t underEnd = m.UnderEnd(list.width, list.height);
+  if (underEnd == 0) m.ForgetUnder();
+  const auto width = static_cast<size_t>(list.width);
+  scratch_.resize(4 * width);
+  weights_.resize(width);
+  auto frameOf = [&](uint8_t* pixels, bool clipped) {
+    return Frame{list.width, list.height, AtlasTexels(),
+                 Target{pixels, list.width, scratch_.data(), scratch_.data() + width,
+                        scratch_.data() + 3 * width, weights_.data(),
+                        clipped ? Clip{kTile, m.bands.data()} : Clip{}, &m.ramps}};
+  };
+  // The clear, or the picture under, in the clip's tiles (all of it when unclipped).
+  auto start = [&](const Frame& frame, const uint8_t* from) {
+    const bool clipped = frame.target.clip.bandHeight != 0;
+    if (from && !clipped) {
+      std::memcpy(frame.target.pixels, from, rgba.size());
+      return;
     }
-    size_t k = i + 1;
-    while (k < old.size() && k < i + kLookAhead && !Memory::Same(m.list, old[k], list, item)) ++k;
-    if (k < old.size() && k < i + kLookAhead) {
-      for (; i < k; ++i) m.Mark(old[i]);
-      ++i;
-    } else {
-      m.Mark(item);
+    if (!from && OpensOpaque(list, frame.texels)) return;
+    const uint32_t clear = PackStraight(list.clear);
+    for (int j = 0; j < list.height; ++j) {
+      const Run whole{0, list.width};
+      const Run* runs = clipped ? m.bands[static_cast<size_t>(j / kTile)].data() : &whole;
+      const size_t count = clipped ? m.bands[static_cast<size_t>(j / kTile)].size() : 1;
+      for (size_t r = 0; r < count; ++r) {
+        uint8_t* at = frame.target.Row(j, runs[r].x0);
+        const auto n = static_cast<size_t>(runs[r].x1 - runs[r].x0);
+        if (from)
+          std::memcpy(at, from + (at - frame.target.pixels), n * 4);
+        else
+          FillPixels(at, n, clear);
+      }
     }
-  }
-  for (; i < old.size(); ++i) m.Mark(old[i]);
+  };
 
   size_t dirtyTiles = 0;
   for (uint8_t d : m.dirty) dirtyTiles += d;
-  changed_.clear();
-  if (dirtyTiles * 2 > m.dirty.size()) {  // most of it: drawing it all is as quick
-    DrawAll(list, text, rgba, true);
-    return;
+  if (underEnd != 0) {
+    // The picture under the backdrop first, brought up to date where it changed.
+    bool underWhole = m.underEnd == 0 || m.under.size() != rgba.size();
+    size_t underTiles = tiles;
+    if (!underWhole) {
+      m.underDirty.assign(tiles, 0);
+      m.Compare(list, m.underEnd, underEnd, m.underDirty);
+      underTiles = 0;
+      for (size_t k = 0; k < tiles; ++k) {
+        underTiles += m.underDirty[k];
+        if (m.underDirty[k] && !m.dirty[k]) {
+          m.dirty[k] = 1;
+          ++dirtyTiles;
+        }
+      }
+      underWhole = underTiles * 2 > tiles;
+    }
+    m.under.resize(rgba.size());
+    if (underWhole || underTiles > 0) {
+      if (!underWhole) m.ClipTo(m.underDirty, list.width);
+      const Frame under = frameOf(m.under.data(), !underWhole);
+      start(under, nullptr);
+      m.DrawItems(under, list, 0, underEnd, textRow_);
+    }
+    m.underEnd = underEnd;
   }
-  if (dirtyTiles > 0) {
-    m.area.assign(static_cast<size_t>(m.tilesX + 1) * static_cast<size_t>(m.tilesY + 1), 0);
-    m.bands.resize(static_cast<size_t>(m.tilesY));
-    for (int ty = 0; ty < m.tilesY; ++ty) {
-      std::vector<Run>& band = m.bands[static_cast<size_t>(ty)];
-      band.clear();
-      int32_t rowSum = 0;
-      for (int tx = 0; tx < m.tilesX; ++tx) {
-        const bool d = m.dirty[static_cast<size_t>(ty) * static_cast<size_t>(m.tilesX) +
-                               static_cast<size_t>(tx)] != 0;
-        rowSum += d ? 1 : 0;
-        m.area[static_cast<size_t>(ty + 1) * static_cast<size_t>(m.tilesX + 1) +
-               static_cast<size_t>(tx + 1)] =
-            m.area[static_cast<size_t>(ty) * static_cast<size_t>(m.tilesX + 1) +
-                   static_cast<size_t>(tx + 1)] +
-            rowSum;
-        if (!d) continue;
-        const int x0 = tx * kTile, x1 = std::min(list.width, x0 + kTile);
-        if (!band.empty() && band.back().x1 == x0)
-          band.back().x1 = x1;
-        else
-          band.push_back({x0, x1});
-      }
+
+  changed_.clear();
+  const uint8_t* from = underEnd != 0 ? m.under.data() : nullptr;
+  const size_t first = underEnd;
+  if (dirtyTiles * 2 > tiles) {  // most of it: drawing it all is as quick
+    if (!from) {
+      DrawAll(list, text, rgba, true);
+      return;
     }
-    const auto width = static_cast<size_t>(list.width);
-    scratch_.resize(4 * width);
-    weights_.resize(width);
-    const Frame frame{list.width, list.height, AtlasTexels(),
-                      Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
-                             scratch_.data() + 3 * width, weights_.data(),
-                             Clip{kTile, m.bands.data()}, &m.ramps}};
-    if (!OpensOpaque(list, frame.texels)) {
-      const uint32_t clear = PackStraight(list.clear);
-      for (int j = 0; j < list.height; ++j)
-        for (const Run& r : m.bands[static_cast<size_t>(j / kTile)])
-          FillPixels(frame.target.Row(j, r.x0), static_cast<size_t>(r.x1 - r.x0), clear);
-    }
-    for (const Memory::Item& item : m.next) {
-      if (!m.Meets(item)) continue;
-      if (item.text) {
-        DrawPlacedText(frame.target, frame.height, list.texts[item.at], m.placed[item.at],
-                       textRow_);
-        continue;
-      }
-      // One quad as DrawTriangles takes it: a rectangle, or else its two triangles.
-      const uint32_t* idx = list.indices.data() + item.at;
-      Primitive p;
-      if (SetupRect(idx, list.vertices, frame.width, frame.height, frame.texels, p)) {
-        if (p.c0 < p.c1 && p.r0 < p.r1) {
-          Classify(p, frame.texels);
-          DrawPrimitive(p, frame.texels, frame.target);
-        }
-        continue;
-      }
-      for (int half = 0; half < 6; half += 3)
-        if (SetupTriangle(&list.vertices[idx[half]], &list.vertices[idx[half + 1]],
-                          &list.vertices[idx[half + 2]], frame.width, frame.height, frame.texels,
-                          p)) {
-          Classify(p, frame.texels);
-          DrawPrimitive(p, frame.texels, frame.target);
-        }
-    }
+    const Frame frame = frameOf(rgba.data(), false);
+    start(frame, from);
+    m.DrawItems(frame, list, first, m.next.size(), textRow_);
+    changed_.push_back({0, 0, list.width, list.height});
+  } else if (dirtyTiles > 0) {
+    m.ClipTo(m.dirty, list.width);
+    const Frame frame = frameOf(rgba.data(), true);
+    start(frame, from);
+    m.DrawItems(frame, list, first, m.next.size(), textRow_);
     // The rectangles drawn, runs of tiles joined down the bands where they line up.
     std::vector<size_t> open;  // rectangles of the band above, by their place in changed_
     for (int ty = 0; ty < m.tilesY; ++ty) {

@@ -716,6 +716,8 @@ struct Scene {
   std::string label = "bar";
   Vec2 labelAt{100, 120};
   bool panel = true;
+  Vec2 panelAt{30.25f, 100};
+  bool veiled = true;
   bool flipOrder = false;
 
   void Build(DrawList& list) const {
@@ -735,8 +737,8 @@ struct Scene {
       AddRect(list, blocks[i].x, blocks[i].y, blocks[i].x + 17.5f, blocks[i].y + 17.5f,
               Lerp(tint, Color::Hex(0xE69F00), static_cast<float>(i % 5) / 4), Sprite::Block);
     if (!flipOrder) glowQuad();
-    AddRect(list, 0, 0, 211, 173, Color{0, 0, 0, veil});
-    if (panel) AddNineSlice(list, 30.25f, 100, 150, 60, 12, Color::Hex(0xFFFFFF, 0.9f));
+    if (veiled) AddRect(list, 0, 0, 211, 173, Color{0, 0, 0, veil});
+    if (panel) AddNineSlice(list, panelAt.x, panelAt.y, 150, 60, 12, Color::Hex(0xFFFFFF, 0.9f));
     DrawText t = Label(Affine2::Translate(labelAt.x, labelAt.y), TextAlign::Center);
     t.text = label;
     t.outline = Color{0, 0, 0, 1};
@@ -785,6 +787,12 @@ const ChangeCase kChanges[] = {
     {"the veil darkens", [](Scene& s) { s.veil = 0.45f; }},
     {"every tint changes", [](Scene& s) { s.tint = Color::Hex(0xCC79A7); }},
     {"the panel goes", [](Scene& s) { s.panel = false; }},
+    {"the veil goes", [](Scene& s) { s.veiled = false; }},
+    {"the panel moves as a block falls under the veil",
+     [](Scene& s) {
+       s.panelAt.y -= 3.5f;
+       s.blocks[30].y += 6;
+     }},
     {"a text changes", [](Scene& s) { s.label = "bars"; }},
     {"a text moves off the picture's edge",
      [](Scene& s) {
