@@ -1769,11 +1769,13 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
   changed_.clear();
   const uint8_t* from = underEnd != 0 ? m.under.data() : nullptr;
   const size_t first = underEnd;
-  if (dirtyTiles * 2 > tiles) {  // most of it: drawing it all is as quick
-    if (!from) {
-      DrawAll(list, text, rgba, true);
-      return;
-    }
+  // Most of it: drawing it all is as quick, unless only what lies over the backdrop is drawn,
+  // over a copy of what lies under it, which costs by the tile.
+  if (dirtyTiles * 2 > tiles && !from) {
+    DrawAll(list, text, rgba, true);
+    return;
+  }
+  if (dirtyTiles == tiles) {
     const Frame frame = frameOf(rgba.data(), false);
     start(frame, from);
     m.DrawItems(frame, list, first, m.next.size(), textRow_);
