@@ -561,27 +561,6 @@ struct Primitive {
     }
     return out;
   }
-
-  // The covered columns [lo, hi) of row j.
-  void Span(int j, int& lo, int& hi) const {
-    lo = c0;
-    hi = c1;
-    if (rect) return;
-    int64_t l = c0, h = c1;
-    const int64_t py = j * kSub + kHalf;
-    for (const Edge& e : edges) {
-      // The edge function at the centre of column i is 256 * a * i + k.
-      int64_t k = e.a * kHalf + e.b * py + e.c;
-      if (e.a > 0)
-        l = std::max(l, CeilDiv(-k, kSub * e.a));
-      else if (e.a < 0)
-        h = std::min(h, FloorDiv(k, -kSub * e.a) + 1);
-      else if (k < 0)
-        h = l;
-    }
-    lo = static_cast<int>(l);
-    hi = static_cast<int>(std::max(l, h));
-  }
 };
 
 // First pixel whose centre is at or past `edge` (1/256 pixel).
@@ -964,14 +943,77 @@ struct Target {
   }
 };
 
+// The covered columns of the rows of `p`, one after another from r0. Along a row the edge
+// function at the centre of column i is 256 * a * i + k, so each edge bounds the columns by
+// the floor of k over 256 * |a|; k grows by the same amount from row to row, so that floor is
+// stepped as a whole quotient and a remainder instead of divided out on every row.
+class SpanWalk {
+ public:
+  explicit SpanWalk(const Primitive& p) : p_(p) {
+    if (p.rect) return;
+    const int64_t py = p.r0 * kSub + kHalf;
+    for (int n = 0; n < 3; ++n) {
+      const Primitive::Edge& e = p.edges[n];
+      Bound& b = bounds_[n];
+      const int64_t k = e.a * kHalf + e.b * py + e.c, step = e.b * kSub;
+      b.a = e.a;
+      if (e.a == 0) {  // the edge function itself, whose sign is all that counts
+        b.q = k;
+        b.qs = step;
+        continue;
+      }
+      b.d = kSub * (e.a > 0 ? e.a : -e.a);
+      b.q = FloorDiv(k, b.d);
+      b.r = k - b.q * b.d;
+      b.qs = FloorDiv(step, b.d);
+      b.rs = step - b.qs * b.d;
+    }
+  }
+
+  // The columns [lo, hi) of the row reached; then on to the next row.
+  void Next(int& lo, int& hi) {
+    lo = p_.c0;
+    hi = p_.c1;
+    if (p_.rect) return;
+    int64_t l = p_.c0, h = p_.c1;
+    for (Bound& b : bounds_) {
+      if (b.a > 0)
+        l = std::max(l, -b.q);
+      else if (b.a < 0)
+        h = std::min(h, b.q + 1);
+      else if (b.q < 0)
+        h = l;
+      b.q += b.qs;
+      b.r += b.rs;
+      if (b.d != 0 && b.r >= b.d) {
+        b.r -= b.d;
+        ++b.q;
+      }
+    }
+    lo = static_cast<int>(l);
+    hi = static_cast<int>(std::max(l, h));
+  }
+
+ private:
+  struct Bound {
+    int64_t a = 0;
+    int64_t q = 0, r = 0;    // floor(k / d) and what remains, for the row reached
+    int64_t qs = 0, rs = 0;  // and their change from one row to the next
+    int64_t d = 0;
+  };
+  const Primitive& p_;
+  Bound bounds_[3];
+};
+
 // Calls fn(j, lo, hi, x0, x1) for the covered columns lo..hi-1 of each row j of `p`, with
 // x0..x1-1 the part of them to draw (all of them unless the target is clipped).
 template <typename Fn>
 void ForEachSpan(const Primitive& p, const Target& target, Fn&& fn) {
+  SpanWalk walk(p);
   for (int j = p.r0; j < p.r1; ++j) {
-    if (target.clip.RowEmpty(j)) continue;
     int lo, hi;
-    p.Span(j, lo, hi);
+    walk.Next(lo, hi);
+    if (target.clip.RowEmpty(j)) continue;
     // Rows a few below are fetched ahead: a narrow primitive meets a new cache line every row.
     if (j + kPrefetchRows < p.r1) __builtin_prefetch(target.Row(j + kPrefetchRows, p.c0), 1);
     if (lo < hi) target.clip.Each(j, lo, hi, [&](int x0, int x1) { fn(j, lo, hi, x0, x1); });
