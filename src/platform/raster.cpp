@@ -849,18 +849,28 @@ struct Run {
 struct Clip {
   int bandHeight = 0;  // 0: no clip
   const std::vector<Run>* bands = nullptr;
+  // Pixels left out as well: columns x0..x1-1 of rows y0..y1-1, which something opaque drawn
+  // later covers. None when x0 >= x1.
+  struct Hidden {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  } hidden;
 
   bool RowEmpty(int j) const { return bandHeight != 0 && bands[j / bandHeight].empty(); }
   // Calls fn(x0, x1) for each part of columns lo..hi-1 of row j that may be drawn.
   template <typename Fn>
   void Each(int j, int lo, int hi, Fn&& fn) const {
+    auto part = [&](int a, int b) {
+      if (j < hidden.y0 || j >= hidden.y1 || hidden.x0 >= hidden.x1) return fn(a, b);
+      if (a < hidden.x0) fn(a, std::min(b, hidden.x0));
+      if (b > hidden.x1) fn(std::max(a, hidden.x1), b);
+    };
     if (bandHeight == 0) {
-      fn(lo, hi);
+      part(lo, hi);
       return;
     }
     for (const Run& r : bands[j / bandHeight]) {
       const int a = std::max(lo, r.x0), b = std::min(hi, r.x1);
-      if (a < b) fn(a, b);
+      if (a < b) part(a, b);
     }
   }
 };
@@ -1651,6 +1661,37 @@ struct Rasterizer::Memory {
     }
   }
 
+  // The largest of items [from, to) of `next` (of list `l`) that meets the clip and is an
+  // opaque rectangle of one colour, whose pixels come out the same whatever lies under them:
+  // its index, and its pixels in `hidden`; `to` when there is none worth leaving out.
+  size_t Occluder(const Frame& frame, const DrawList& l, size_t from, size_t to,
+                  Clip::Hidden& hidden) const {
+    constexpr double kLeastArea = 64 * 64;
+    const bool clipped = frame.target.clip.bandHeight != 0;
+    size_t best = to;
+    double bestArea = kLeastArea;
+    for (size_t n = from; n < to; ++n) {
+      const Item& item = next[n];
+      if (item.text || (clipped && !Meets(item)) ||
+          static_cast<double>(item.x1 - item.x0) * (item.y1 - item.y0) <= bestArea)
+        continue;
+      const uint32_t* idx = l.indices.data() + item.at;
+      if (!std::all_of(idx, idx + 6, [&](uint32_t k) { return l.vertices[k].color >> 24 == 255; }))
+        continue;
+      Primitive p;
+      if (!SetupRect(idx, l.vertices, frame.width, frame.height, frame.texels, p) ||
+          p.PixelArea() <= bestArea)
+        continue;
+      Classify(p, frame.texels);
+      if (p.shade != Shade::Flat || p.colourVariesX || p.colourVariesY || p.flatTexel >> 24 != 255)
+        continue;
+      best = n;
+      bestArea = p.PixelArea();
+      hidden = {p.c0, p.r0, p.c1, p.r1};
+    }
+    return best;
+  }
+
   // Where `under` ends for the items of `next`: after the last quad over the whole picture
   // that is not the first item; 0 when there is none.
   size_t UnderEnd(int width, int height) const {
@@ -1755,28 +1796,42 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
                         scratch_.data() + 3 * width, weights_.data(),
                         clipped ? Clip{kTile, m.bands.data()} : Clip{}, &m.ramps}};
   };
-  // The clear, or the picture under, in the clip's tiles (all of it when unclipped).
+  // The clear, or the picture under, where the frame's clip lets it be drawn.
   auto start = [&](const Frame& frame, const uint8_t* from) {
-    const bool clipped = frame.target.clip.bandHeight != 0;
-    if (from && !clipped) {
+    const Clip& clip = frame.target.clip;
+    if (from && clip.bandHeight == 0 && clip.hidden.x0 >= clip.hidden.x1) {
       std::memcpy(frame.target.pixels, from, rgba.size());
       return;
     }
     if (!from && OpensOpaque(list, frame.texels)) return;
     const uint32_t clear = PackStraight(list.clear);
     for (int j = 0; j < list.height; ++j) {
-      const Run whole{0, list.width};
-      const Run* runs = clipped ? m.bands[static_cast<size_t>(j / kTile)].data() : &whole;
-      const size_t count = clipped ? m.bands[static_cast<size_t>(j / kTile)].size() : 1;
-      for (size_t r = 0; r < count; ++r) {
-        uint8_t* at = frame.target.Row(j, runs[r].x0);
-        const auto n = static_cast<size_t>(runs[r].x1 - runs[r].x0);
+      if (clip.RowEmpty(j)) continue;
+      clip.Each(j, 0, list.width, [&](int x0, int x1) {
+        uint8_t* at = frame.target.Row(j, x0);
+        const auto n = static_cast<size_t>(x1 - x0);
         if (from)
           std::memcpy(at, from + (at - frame.target.pixels), n * 4);
         else
           FillPixels(at, n, clear);
-      }
+      });
     }
+  };
+  // What lies over the picture under (or everything, when there is none): over a copy of the
+  // picture under, less what an opaque rectangle drawn later hides, which is drawn again only
+  // from that rectangle on.
+  auto drawOver = [&](const uint8_t* from, size_t first, bool clipped) {
+    Frame frame = frameOf(rgba.data(), clipped);
+    size_t hiddenUntil = first;
+    if (from) hiddenUntil = m.Occluder(frame, list, first, m.next.size(), frame.target.clip.hidden);
+    if (hiddenUntil == m.next.size()) {
+      frame.target.clip.hidden = {};
+      hiddenUntil = first;
+    }
+    start(frame, from);
+    m.DrawItems(frame, list, first, hiddenUntil, textRow_);
+    frame.target.clip.hidden = {};
+    m.DrawItems(frame, list, hiddenUntil, m.next.size(), textRow_);
   };
 
   size_t dirtyTiles = 0;
@@ -1818,15 +1873,11 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
     return;
   }
   if (dirtyTiles == tiles) {
-    const Frame frame = frameOf(rgba.data(), false);
-    start(frame, from);
-    m.DrawItems(frame, list, first, m.next.size(), textRow_);
+    drawOver(from, first, false);
     changed_.push_back({0, 0, list.width, list.height});
   } else if (dirtyTiles > 0) {
     m.ClipTo(m.dirty, list.width);
-    const Frame frame = frameOf(rgba.data(), true);
-    start(frame, from);
-    m.DrawItems(frame, list, first, m.next.size(), textRow_);
+    drawOver(from, first, true);
     // The rectangles drawn, runs of tiles joined down the bands where they line up.
     std::vector<size_t> open;  // rectangles of the band above, by their place in changed_
     for (int ty = 0; ty < m.tilesY; ++ty) {

@@ -718,6 +718,8 @@ struct Scene {
   bool panel = true;
   Vec2 panelAt{30.25f, 100};
   bool veiled = true;
+  bool card = false;  // an opaque card over the panel
+  Vec2 cardAt{60, 40};
   bool flipOrder = false;
 
   void Build(DrawList& list) const {
@@ -739,6 +741,8 @@ struct Scene {
     if (!flipOrder) glowQuad();
     if (veiled) AddRect(list, 0, 0, 211, 173, Color{0, 0, 0, veil});
     if (panel) AddNineSlice(list, panelAt.x, panelAt.y, 150, 60, 12, Color::Hex(0xFFFFFF, 0.9f));
+    if (card)
+      AddRect(list, cardAt.x, cardAt.y, cardAt.x + 100, cardAt.y + 70, Color::Hex(0x1E2A47));
     DrawText t = Label(Affine2::Translate(labelAt.x, labelAt.y), TextAlign::Center);
     t.text = label;
     t.outline = Color{0, 0, 0, 1};
@@ -788,6 +792,13 @@ const ChangeCase kChanges[] = {
     {"every tint changes", [](Scene& s) { s.tint = Color::Hex(0xCC79A7); }},
     {"the panel goes", [](Scene& s) { s.panel = false; }},
     {"the veil goes", [](Scene& s) { s.veiled = false; }},
+    {"an opaque card comes over the panel", [](Scene& s) { s.card = true; }},
+    {"an opaque card moves over the panel",
+     [](Scene& s) {
+       s.card = true;
+       s.cardAt.x += 9.5f;
+       s.cardAt.y += 20;
+     }},
     {"the panel moves as a block falls under the veil",
      [](Scene& s) {
        s.panelAt.y -= 3.5f;
