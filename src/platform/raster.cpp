@@ -849,28 +849,18 @@ struct Run {
 struct Clip {
   int bandHeight = 0;  // 0: no clip
   const std::vector<Run>* bands = nullptr;
-  // Pixels left out as well: columns x0..x1-1 of rows y0..y1-1, which something opaque drawn
-  // later covers. None when x0 >= x1.
-  struct Hidden {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  } hidden;
 
   bool RowEmpty(int j) const { return bandHeight != 0 && bands[j / bandHeight].empty(); }
   // Calls fn(x0, x1) for each part of columns lo..hi-1 of row j that may be drawn.
   template <typename Fn>
   void Each(int j, int lo, int hi, Fn&& fn) const {
-    auto part = [&](int a, int b) {
-      if (j < hidden.y0 || j >= hidden.y1 || hidden.x0 >= hidden.x1) return fn(a, b);
-      if (a < hidden.x0) fn(a, std::min(b, hidden.x0));
-      if (b > hidden.x1) fn(std::max(a, hidden.x1), b);
-    };
     if (bandHeight == 0) {
-      part(lo, hi);
+      fn(lo, hi);
       return;
     }
     for (const Run& r : bands[j / bandHeight]) {
       const int a = std::max(lo, r.x0), b = std::min(hi, r.x1);
-      if (a < b) part(a, b);
+      if (a < b) fn(a, b);
     }
   }
 };
@@ -1122,6 +1112,8 @@ void DrawSeparable(const Primitive& p, const Texels& t, const Target& target) {
   }
 }
 
+void KeepWithin(int64_t s, int64_t d, int64_t top, int64_t& lo, int64_t& hi);
+
 // A primitive whose texels change along one axis, from its ramp: the coordinate along that
 // axis is stepped as ShadeSpan steps it, and each pixel looks its value up.
 void DrawRamp(const Primitive& p, const Ramps::Ramp& r, const Target& target) {
@@ -1134,8 +1126,21 @@ void DrawRamp(const Primitive& p, const Ramps::Ramp& r, const Target& target) {
                                   static_cast<int64_t>(x0 - lo) * step);
     uint32_t* out = target.span;
     const int n = x1 - x0;
-    for (int i = 0; i < n; ++i, c += step)
-      out[i] = values[(std::clamp(c, r.lo, r.hi) >> 8) - first];
+    auto at = [&](int32_t v) { return values[(std::clamp(v, r.lo, r.hi) >> 8) - first]; };
+    // The pixels whose coordinate stays within the ramp need no holding to it; those before
+    // and after lie beyond one end each, and take its value.
+    int64_t from = 0, to = n;
+    KeepWithin(static_cast<int64_t>(c) - r.lo, step, static_cast<int64_t>(r.hi) - r.lo, from, to);
+    const int64_t last = static_cast<int64_t>(c) + static_cast<int64_t>(n - 1) * step;
+    if (from >= to || last < INT32_MIN || last > INT32_MAX) {
+      for (int i = 0; i < n; ++i, c += step) out[i] = at(c);
+    } else {
+      const auto a = static_cast<int>(from), b = static_cast<int>(to);
+      std::fill(out, out + a, at(c));
+      std::fill(out + b, out + n, at(static_cast<int32_t>(last)));
+      c = static_cast<int32_t>(c + static_cast<int64_t>(a) * step);
+      for (int i = a; i < b; ++i, c += step) out[i] = values[(c >> 8) - first];
+    }
     BlendSpan(target.Row(j, x0), out, n);
   });
 }
@@ -1469,7 +1474,8 @@ struct Rasterizer::Memory {
   // quad is then drawn again over a copy, without drawing again what lies under it. 0: none.
   std::vector<uint8_t> under;
   size_t underEnd = 0;
-  std::vector<uint8_t> underDirty;  // tiles of `under` to draw again
+  std::vector<uint8_t> underDirty;       // tiles of `under` to draw again
+  std::vector<std::vector<Run>> around;  // bands less what an opaque rectangle hides
 
   // The items of `l`, with their boxes, and the placement of its texts; false when it is not
   // made of whole quads that each keep to their own four vertices (then only a whole picture
@@ -1665,7 +1671,7 @@ struct Rasterizer::Memory {
   // opaque rectangle of one colour, whose pixels come out the same whatever lies under them:
   // its index, and its pixels in `hidden`; `to` when there is none worth leaving out.
   size_t Occluder(const Frame& frame, const DrawList& l, size_t from, size_t to,
-                  Clip::Hidden& hidden) const {
+                  Rasterizer::Rect& hidden) const {
     constexpr double kLeastArea = 64 * 64;
     const bool clipped = frame.target.clip.bandHeight != 0;
     size_t best = to;
@@ -1687,7 +1693,7 @@ struct Rasterizer::Memory {
         continue;
       best = n;
       bestArea = p.PixelArea();
-      hidden = {p.c0, p.r0, p.c1, p.r1};
+      hidden = {p.c0, p.r0, p.c1 - p.c0, p.r1 - p.r0};
     }
     return best;
   }
@@ -1799,7 +1805,7 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
   // The clear, or the picture under, where the frame's clip lets it be drawn.
   auto start = [&](const Frame& frame, const uint8_t* from) {
     const Clip& clip = frame.target.clip;
-    if (from && clip.bandHeight == 0 && clip.hidden.x0 >= clip.hidden.x1) {
+    if (from && clip.bandHeight == 0) {
       std::memcpy(frame.target.pixels, from, rgba.size());
       return;
     }
@@ -1821,22 +1827,47 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
   // picture under, less what an opaque rectangle drawn later hides, which is drawn again only
   // from that rectangle on.
   auto drawOver = [&](const uint8_t* from, size_t first, bool clipped) {
-    Frame frame = frameOf(rgba.data(), clipped);
-    size_t hiddenUntil = first;
-    if (from) hiddenUntil = m.Occluder(frame, list, first, m.next.size(), frame.target.clip.hidden);
+    const Frame frame = frameOf(rgba.data(), clipped);
+    Rasterizer::Rect hidden;
+    const size_t hiddenUntil =
+        from ? m.Occluder(frame, list, first, m.next.size(), hidden) : m.next.size();
     if (hiddenUntil == m.next.size()) {
-      frame.target.clip.hidden = {};
-      hiddenUntil = first;
+      start(frame, from);
+      m.DrawItems(frame, list, first, m.next.size(), textRow_);
+      return;
     }
-    start(frame, from);
-    m.DrawItems(frame, list, first, hiddenUntil, textRow_);
-    frame.target.clip.hidden = {};
+    // The clip less the bands of tiles that the rectangle covers whole, cut around its columns.
+    m.around.resize(static_cast<size_t>(m.tilesY));
+    for (int ty = 0; ty < m.tilesY; ++ty) {
+      std::vector<Run>& band = m.around[static_cast<size_t>(ty)];
+      band.clear();
+      const int y0 = ty * kTile, y1 = std::min(list.height, y0 + kTile);
+      const bool covered = hidden.y <= y0 && y1 <= hidden.y + hidden.height;
+      auto add = [&](int a, int b) {
+        if (!covered) {
+          band.push_back({a, b});
+          return;
+        }
+        if (a < hidden.x) band.push_back({a, std::min(b, hidden.x)});
+        if (b > hidden.x + hidden.width) band.push_back({std::max(a, hidden.x + hidden.width), b});
+      };
+      if (clipped) {
+        for (const Run& r : m.bands[static_cast<size_t>(ty)]) add(r.x0, r.x1);
+      } else {
+        add(0, list.width);
+      }
+    }
+    Frame low = frame;
+    low.target.clip = Clip{kTile, m.around.data()};
+    start(low, from);
+    m.DrawItems(low, list, first, hiddenUntil, textRow_);
     m.DrawItems(frame, list, hiddenUntil, m.next.size(), textRow_);
   };
 
   size_t dirtyTiles = 0;
   for (uint8_t d : m.dirty) dirtyTiles += d;
-  if (underEnd != 0) {
+  // (When nothing changed at all, the picture under did not either.)
+  if (underEnd != 0 && (dirtyTiles != 0 || underEnd != m.underEnd)) {
     // The picture under the backdrop first, brought up to date where it changed.
     bool underWhole = m.underEnd == 0 || m.under.size() != rgba.size();
     size_t underTiles = tiles;
