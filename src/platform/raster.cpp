@@ -561,27 +561,6 @@ struct Primitive {
     }
     return out;
   }
-
-  // The covered columns [lo, hi) of row j.
-  void Span(int j, int& lo, int& hi) const {
-    lo = c0;
-    hi = c1;
-    if (rect) return;
-    int64_t l = c0, h = c1;
-    const int64_t py = j * kSub + kHalf;
-    for (const Edge& e : edges) {
-      // The edge function at the centre of column i is 256 * a * i + k.
-      int64_t k = e.a * kHalf + e.b * py + e.c;
-      if (e.a > 0)
-        l = std::max(l, CeilDiv(-k, kSub * e.a));
-      else if (e.a < 0)
-        h = std::min(h, FloorDiv(k, -kSub * e.a) + 1);
-      else if (k < 0)
-        h = l;
-    }
-    lo = static_cast<int>(l);
-    hi = static_cast<int>(std::max(l, h));
-  }
 };
 
 // First pixel whose centre is at or past `edge` (1/256 pixel).
@@ -886,6 +865,67 @@ struct Clip {
   }
 };
 
+// Texels that change along one atlas axis only (Primitive::along), under one colour, filtered
+// once at every 1/256 texel step along that axis: each pixel of a turned primitive then takes
+// its value from the ramp instead of filtering two taps, with the same bits as SampleAlong and
+// Modulate would give. Ramps are kept from one picture to the next, since panels and buttons
+// draw the same art again, turned or scaled a little more.
+class Ramps {
+ public:
+  struct Ramp {
+    uint8_t along;
+    int at;
+    int32_t lo, hi;  // the 16.16 coordinates along the axis that samples are held to
+    uint32_t colour;
+    uint64_t used;
+    std::vector<uint32_t> values;  // one per 1/256 texel from lo to hi
+  };
+
+  // The ramp of `p` (along set, one colour everywhere) tinted by `colour`, made if missing and
+  // worth making; null otherwise.
+  const Ramp* Find(const Primitive& p, const Texels& t, uint32_t colour) {
+    const int32_t lo = p.along == 1 ? p.bounds.minV : p.bounds.minU;
+    const int32_t hi = p.along == 1 ? p.bounds.maxV : p.bounds.maxU;
+    ++clock_;
+    for (Ramp& r : ramps_)
+      if (r.along == p.along && r.at == p.alongAt && r.lo == lo && r.hi == hi &&
+          r.colour == colour) {
+        r.used = clock_;
+        return &r;
+      }
+    const int n = (hi >> 8) - (lo >> 8) + 1;
+    // Worth it when the pixels are many next to the steps; memory stays a few hundred KiB.
+    if (n > kMaxSteps || static_cast<double>(n) * 4 > p.PixelArea()) return nullptr;
+    Ramp* slot = nullptr;
+    if (ramps_.size() < kMaxRamps) {
+      slot = &ramps_.emplace_back();
+    } else {
+      slot = &*std::min_element(ramps_.begin(), ramps_.end(),
+                                [](const Ramp& a, const Ramp& b) { return a.used < b.used; });
+    }
+    slot->along = p.along;
+    slot->at = p.alongAt;
+    slot->lo = lo;
+    slot->hi = hi;
+    slot->colour = colour;
+    slot->used = clock_;
+    slot->values.resize(static_cast<size_t>(n));
+    const int32_t from = (lo >> 8) << 8;  // held to lo, it falls on the same step
+    if (p.along == 1)
+      SampleRowAlong(slot->values.data(), n, t, p.bounds, 1, p.alongAt, 0, from, 0, 256);
+    else
+      SampleRowAlong(slot->values.data(), n, t, p.bounds, 2, p.alongAt, from, 0, 256, 0);
+    if (colour != 0xFFFFFFFFu) ModulateRow(slot->values.data(), slot->values.data(), n, colour);
+    return slot;
+  }
+
+ private:
+  static constexpr int kMaxSteps = 16384;
+  static constexpr size_t kMaxRamps = 16;
+  std::vector<Ramp> ramps_;
+  uint64_t clock_ = 0;
+};
+
 // The picture drawn into, and room for the rows a primitive is shaded in.
 struct Target {
   uint8_t* pixels;
@@ -895,6 +935,7 @@ struct Target {
   uint32_t* offsets;  // `width` atlas offsets of the taps along x
   uint8_t* weights;   // and their weights
   Clip clip;
+  Ramps* ramps;
 
   uint8_t* Row(int j, int x) const {
     return pixels +
@@ -902,14 +943,77 @@ struct Target {
   }
 };
 
+// The covered columns of the rows of `p`, one after another from r0. Along a row the edge
+// function at the centre of column i is 256 * a * i + k, so each edge bounds the columns by
+// the floor of k over 256 * |a|; k grows by the same amount from row to row, so that floor is
+// stepped as a whole quotient and a remainder instead of divided out on every row.
+class SpanWalk {
+ public:
+  explicit SpanWalk(const Primitive& p) : p_(p) {
+    if (p.rect) return;
+    const int64_t py = p.r0 * kSub + kHalf;
+    for (int n = 0; n < 3; ++n) {
+      const Primitive::Edge& e = p.edges[n];
+      Bound& b = bounds_[n];
+      const int64_t k = e.a * kHalf + e.b * py + e.c, step = e.b * kSub;
+      b.a = e.a;
+      if (e.a == 0) {  // the edge function itself, whose sign is all that counts
+        b.q = k;
+        b.qs = step;
+        continue;
+      }
+      b.d = kSub * (e.a > 0 ? e.a : -e.a);
+      b.q = FloorDiv(k, b.d);
+      b.r = k - b.q * b.d;
+      b.qs = FloorDiv(step, b.d);
+      b.rs = step - b.qs * b.d;
+    }
+  }
+
+  // The columns [lo, hi) of the row reached; then on to the next row.
+  void Next(int& lo, int& hi) {
+    lo = p_.c0;
+    hi = p_.c1;
+    if (p_.rect) return;
+    int64_t l = p_.c0, h = p_.c1;
+    for (Bound& b : bounds_) {
+      if (b.a > 0)
+        l = std::max(l, -b.q);
+      else if (b.a < 0)
+        h = std::min(h, b.q + 1);
+      else if (b.q < 0)
+        h = l;
+      b.q += b.qs;
+      b.r += b.rs;
+      if (b.d != 0 && b.r >= b.d) {
+        b.r -= b.d;
+        ++b.q;
+      }
+    }
+    lo = static_cast<int>(l);
+    hi = static_cast<int>(std::max(l, h));
+  }
+
+ private:
+  struct Bound {
+    int64_t a = 0;
+    int64_t q = 0, r = 0;    // floor(k / d) and what remains, for the row reached
+    int64_t qs = 0, rs = 0;  // and their change from one row to the next
+    int64_t d = 0;
+  };
+  const Primitive& p_;
+  Bound bounds_[3];
+};
+
 // Calls fn(j, lo, hi, x0, x1) for the covered columns lo..hi-1 of each row j of `p`, with
 // x0..x1-1 the part of them to draw (all of them unless the target is clipped).
 template <typename Fn>
 void ForEachSpan(const Primitive& p, const Target& target, Fn&& fn) {
+  SpanWalk walk(p);
   for (int j = p.r0; j < p.r1; ++j) {
-    if (target.clip.RowEmpty(j)) continue;
     int lo, hi;
-    p.Span(j, lo, hi);
+    walk.Next(lo, hi);
+    if (target.clip.RowEmpty(j)) continue;
     // Rows a few below are fetched ahead: a narrow primitive meets a new cache line every row.
     if (j + kPrefetchRows < p.r1) __builtin_prefetch(target.Row(j + kPrefetchRows, p.c0), 1);
     if (lo < hi) target.clip.Each(j, lo, hi, [&](int x0, int x1) { fn(j, lo, hi, x0, x1); });
@@ -1008,6 +1112,39 @@ void DrawSeparable(const Primitive& p, const Texels& t, const Target& target) {
   }
 }
 
+void KeepWithin(int64_t s, int64_t d, int64_t top, int64_t& lo, int64_t& hi);
+
+// A primitive whose texels change along one axis, from its ramp: the coordinate along that
+// axis is stepped as ShadeSpan steps it, and each pixel looks its value up.
+void DrawRamp(const Primitive& p, const Ramps::Ramp& r, const Target& target) {
+  const Plane& axis = p.along == 1 ? p.tv : p.tu;
+  const int32_t step = ToFixed(axis.dx);
+  const int32_t first = r.lo >> 8;
+  const uint32_t* values = r.values.data();
+  ForEachSpan(p, target, [&](int j, int lo, int, int x0, int x1) {
+    auto c = static_cast<int32_t>(ToFixed(axis.At(lo + 0.5, j + 0.5)) +
+                                  static_cast<int64_t>(x0 - lo) * step);
+    uint32_t* out = target.span;
+    const int n = x1 - x0;
+    auto at = [&](int32_t v) { return values[(std::clamp(v, r.lo, r.hi) >> 8) - first]; };
+    // The pixels whose coordinate stays within the ramp need no holding to it; those before
+    // and after lie beyond one end each, and take its value.
+    int64_t from = 0, to = n;
+    KeepWithin(static_cast<int64_t>(c) - r.lo, step, static_cast<int64_t>(r.hi) - r.lo, from, to);
+    const int64_t last = static_cast<int64_t>(c) + static_cast<int64_t>(n - 1) * step;
+    if (from >= to || last < INT32_MIN || last > INT32_MAX) {
+      for (int i = 0; i < n; ++i, c += step) out[i] = at(c);
+    } else {
+      const auto a = static_cast<int>(from), b = static_cast<int>(to);
+      std::fill(out, out + a, at(c));
+      std::fill(out + b, out + n, at(static_cast<int32_t>(last)));
+      c = static_cast<int32_t>(c + static_cast<int64_t>(a) * step);
+      for (int i = a; i < b; ++i, c += step) out[i] = values[(c >> 8) - first];
+    }
+    BlendSpan(target.Row(j, x0), out, n);
+  });
+}
+
 void DrawPrimitive(const Primitive& p, const Texels& t, const Target& target) {
   switch (p.shade) {
     case Shade::Skip:
@@ -1050,6 +1187,13 @@ void DrawPrimitive(const Primitive& p, const Texels& t, const Target& target) {
       DrawSeparable(p, t, target);
       break;
     case Shade::Sampled:
+      if (p.along != 0 && !p.colourVariesX && !p.colourVariesY) {
+        const uint32_t colour = Premultiply(p.ColourAt(p.c0 + 0.5, p.r0 + 0.5));
+        if (const Ramps::Ramp* r = target.ramps->Find(p, t, colour)) {
+          DrawRamp(p, *r, target);
+          break;
+        }
+      }
       ForEachSpan(p, target, [&](int j, int lo, int, int x0, int x1) {
         if (p.colourVariesX)
           ShadeSpan<true, true>(target.span, x1 - x0, p, t, lo + 0.5, j + 0.5, x0 - lo);
@@ -1324,6 +1468,14 @@ struct Rasterizer::Memory {
   std::vector<uint8_t> dirty;  // tiles to draw again
   std::vector<int32_t> area;   // summed counts of dirty tiles, (tilesX + 1) x (tilesY + 1)
   std::vector<std::vector<Run>> bands;
+  Ramps ramps;  // kept from one picture to the next
+  // The picture of the first underEnd items of `items` alone, kept while the list has a quad
+  // over the whole picture after its first item (a panel's backdrop): what is drawn over that
+  // quad is then drawn again over a copy, without drawing again what lies under it. 0: none.
+  std::vector<uint8_t> under;
+  size_t underEnd = 0;
+  std::vector<uint8_t> underDirty;       // tiles of `under` to draw again
+  std::vector<std::vector<Run>> around;  // bands less what an opaque rectangle hides
 
   // The items of `l`, with their boxes, and the placement of its texts; false when it is not
   // made of whole quads that each keep to their own four vertices (then only a whole picture
@@ -1410,14 +1562,69 @@ struct Rasterizer::Memory {
                        4 * sizeof(DrawVertex)) == 0;
   }
 
-  void Mark(const Item& item) {
+  void Mark(const Item& item, std::vector<uint8_t>& marks) const {
     if (item.x0 >= item.x1 || item.y0 >= item.y1) return;
     for (int ty = item.y0 / kTile; ty <= (item.y1 - 1) / kTile; ++ty)
       for (int tx = item.x0 / kTile; tx <= (item.x1 - 1) / kTile; ++tx)
-        dirty[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) + static_cast<size_t>(tx)] = 1;
+        marks[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) + static_cast<size_t>(tx)] = 1;
   }
 
-  // Whether the box of `item` meets a dirty tile.
+  // Marks the tiles where the first oldCount items of the last list and the first nowCount of
+  // `now` (of list `l`) differ: the items that stayed are paired in order, and whatever is left
+  // over, old or new, is marked.
+  void Compare(const DrawList& l, size_t oldCount, size_t nowCount,
+               std::vector<uint8_t>& marks) const {
+    constexpr size_t kLookAhead = 48;
+    size_t i = 0;
+    for (size_t n = 0; n < nowCount; ++n) {
+      const Item& item = next[n];
+      if (i < oldCount && Same(list, items[i], l, item)) {
+        ++i;
+        continue;
+      }
+      size_t k = i + 1;
+      while (k < oldCount && k < i + kLookAhead && !Same(list, items[k], l, item)) ++k;
+      if (k < oldCount && k < i + kLookAhead) {
+        for (; i < k; ++i) Mark(items[i], marks);
+        ++i;
+      } else {
+        Mark(item, marks);
+      }
+    }
+    for (; i < oldCount; ++i) Mark(items[i], marks);
+  }
+
+  // The clip of the marked tiles (bands and area) for drawing them; the number marked.
+  size_t ClipTo(const std::vector<uint8_t>& marks, int width) {
+    area.assign(static_cast<size_t>(tilesX + 1) * static_cast<size_t>(tilesY + 1), 0);
+    bands.resize(static_cast<size_t>(tilesY));
+    size_t count = 0;
+    for (int ty = 0; ty < tilesY; ++ty) {
+      std::vector<Run>& band = bands[static_cast<size_t>(ty)];
+      band.clear();
+      int32_t rowSum = 0;
+      for (int tx = 0; tx < tilesX; ++tx) {
+        const bool d = marks[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) +
+                             static_cast<size_t>(tx)] != 0;
+        rowSum += d ? 1 : 0;
+        area[static_cast<size_t>(ty + 1) * static_cast<size_t>(tilesX + 1) +
+             static_cast<size_t>(tx + 1)] =
+            area[static_cast<size_t>(ty) * static_cast<size_t>(tilesX + 1) +
+                 static_cast<size_t>(tx + 1)] +
+            rowSum;
+        if (!d) continue;
+        ++count;
+        const int x0 = tx * kTile, x1 = std::min(width, x0 + kTile);
+        if (!band.empty() && band.back().x1 == x0)
+          band.back().x1 = x1;
+        else
+          band.push_back({x0, x1});
+      }
+    }
+    return count;
+  }
+
+  // Whether the box of `item` meets a tile of the clip.
   bool Meets(const Item& item) const {
     if (item.x0 >= item.x1 || item.y0 >= item.y1) return false;
     const int tx0 = item.x0 / kTile, tx1 = (item.x1 - 1) / kTile + 1;
@@ -1427,6 +1634,84 @@ struct Rasterizer::Memory {
                   static_cast<size_t>(x)];
     };
     return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0) > 0;
+  }
+
+  // Draws items [from, to) of `next` (of list `l`) into the frame: all of them, or, when the
+  // frame is clipped, those that meet the clip.
+  void DrawItems(const Frame& frame, const DrawList& l, size_t from, size_t to,
+                 std::vector<uint8_t>& textRow) const {
+    const bool clipped = frame.target.clip.bandHeight != 0;
+    for (size_t n = from; n < to; ++n) {
+      const Item& item = next[n];
+      if (clipped && !Meets(item)) continue;
+      if (item.text) {
+        DrawPlacedText(frame.target, frame.height, l.texts[item.at], placed[item.at], textRow);
+        continue;
+      }
+      // One quad as DrawTriangles takes it: a rectangle, or else its two triangles.
+      const uint32_t* idx = l.indices.data() + item.at;
+      Primitive p;
+      if (SetupRect(idx, l.vertices, frame.width, frame.height, frame.texels, p)) {
+        if (p.c0 < p.c1 && p.r0 < p.r1) {
+          Classify(p, frame.texels);
+          DrawPrimitive(p, frame.texels, frame.target);
+        }
+        continue;
+      }
+      for (int half = 0; half < 6; half += 3)
+        if (SetupTriangle(&l.vertices[idx[half]], &l.vertices[idx[half + 1]],
+                          &l.vertices[idx[half + 2]], frame.width, frame.height, frame.texels, p)) {
+          Classify(p, frame.texels);
+          DrawPrimitive(p, frame.texels, frame.target);
+        }
+    }
+  }
+
+  // The largest of items [from, to) of `next` (of list `l`) that meets the clip and is an
+  // opaque rectangle of one colour, whose pixels come out the same whatever lies under them:
+  // its index, and its pixels in `hidden`; `to` when there is none worth leaving out.
+  size_t Occluder(const Frame& frame, const DrawList& l, size_t from, size_t to,
+                  Rasterizer::Rect& hidden) const {
+    constexpr double kLeastArea = 64 * 64;
+    const bool clipped = frame.target.clip.bandHeight != 0;
+    size_t best = to;
+    double bestArea = kLeastArea;
+    for (size_t n = from; n < to; ++n) {
+      const Item& item = next[n];
+      if (item.text || (clipped && !Meets(item)) ||
+          static_cast<double>(item.x1 - item.x0) * (item.y1 - item.y0) <= bestArea)
+        continue;
+      const uint32_t* idx = l.indices.data() + item.at;
+      if (!std::all_of(idx, idx + 6, [&](uint32_t k) { return l.vertices[k].color >> 24 == 255; }))
+        continue;
+      Primitive p;
+      if (!SetupRect(idx, l.vertices, frame.width, frame.height, frame.texels, p) ||
+          p.PixelArea() <= bestArea)
+        continue;
+      Classify(p, frame.texels);
+      if (p.shade != Shade::Flat || p.colourVariesX || p.colourVariesY || p.flatTexel >> 24 != 255)
+        continue;
+      best = n;
+      bestArea = p.PixelArea();
+      hidden = {p.c0, p.r0, p.c1 - p.c0, p.r1 - p.r0};
+    }
+    return best;
+  }
+
+  // Where `under` ends for the items of `next`: after the last quad over the whole picture
+  // that is not the first item; 0 when there is none.
+  size_t UnderEnd(int width, int height) const {
+    for (size_t n = next.size(); n-- > 1;) {
+      const Item& item = next[n];
+      if (!item.text && item.x0 <= 0 && item.y0 <= 0 && item.x1 >= width && item.y1 >= height)
+        return n + 1;
+    }
+    return 0;
+  }
+
+  void ForgetUnder() {
+    underEnd = 0;
+    std::vector<uint8_t>().swap(under);
   }
 };
 
@@ -1452,6 +1737,7 @@ void Rasterizer::DrawAll(const DrawList& list, TextSource* text, std::vector<uin
                          bool keep) {
   Memory& memory = *memory_;
   memory.valid = false;
+  memory.ForgetUnder();
   changed_.clear();
   if (list.width <= 0 || list.height <= 0 || list.width > kMaxSide || list.height > kMaxSide) {
     rgba.clear();
@@ -1465,7 +1751,7 @@ void Rasterizer::DrawAll(const DrawList& list, TextSource* text, std::vector<uin
   weights_.resize(width);
   const Frame frame{list.width, list.height, AtlasTexels(),
                     Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
-                           scratch_.data() + 3 * width, weights_.data(), Clip{}}};
+                           scratch_.data() + 3 * width, weights_.data(), Clip{}, &memory.ramps}};
 
   // Texts are placed first (each bitmap asked for once), then everything drawn in order.
   const bool whole = memory.Itemise(list, text, memory.items);
@@ -1500,99 +1786,129 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
     return;
   }
 
-  // Pair the items that stayed, in order; whatever is left over, old or new, is redrawn with
-  // everything that lies where it lies.
   m.tilesX = (list.width + kTile - 1) / kTile;
   m.tilesY = (list.height + kTile - 1) / kTile;
-  m.dirty.assign(static_cast<size_t>(m.tilesX) * static_cast<size_t>(m.tilesY), 0);
-  constexpr size_t kLookAhead = 48;
-  size_t i = 0;
-  const auto& old = m.items;
-  for (const Memory::Item& item : m.next) {
-    if (i < old.size() && Memory::Same(m.list, old[i], list, item)) {
-      ++i;
-      continue;
+  const size_t tiles = static_cast<size_t>(m.tilesX) * static_cast<size_t>(m.tilesY);
+  m.dirty.assign(tiles, 0);
+  m.Compare(list, m.items.size(), m.next.size(), m.dirty);
+  const size_t underEnd = m.UnderEnd(list.width, list.height);
+  if (underEnd == 0) m.ForgetUnder();
+  const auto width = static_cast<size_t>(list.width);
+  scratch_.resize(4 * width);
+  weights_.resize(width);
+  auto frameOf = [&](uint8_t* pixels, bool clipped) {
+    return Frame{list.width, list.height, AtlasTexels(),
+                 Target{pixels, list.width, scratch_.data(), scratch_.data() + width,
+                        scratch_.data() + 3 * width, weights_.data(),
+                        clipped ? Clip{kTile, m.bands.data()} : Clip{}, &m.ramps}};
+  };
+  // The clear, or the picture under, where the frame's clip lets it be drawn.
+  auto start = [&](const Frame& frame, const uint8_t* from) {
+    const Clip& clip = frame.target.clip;
+    if (from && clip.bandHeight == 0) {
+      std::memcpy(frame.target.pixels, from, rgba.size());
+      return;
     }
-    size_t k = i + 1;
-    while (k < old.size() && k < i + kLookAhead && !Memory::Same(m.list, old[k], list, item)) ++k;
-    if (k < old.size() && k < i + kLookAhead) {
-      for (; i < k; ++i) m.Mark(old[i]);
-      ++i;
-    } else {
-      m.Mark(item);
+    if (!from && OpensOpaque(list, frame.texels)) return;
+    const uint32_t clear = PackStraight(list.clear);
+    for (int j = 0; j < list.height; ++j) {
+      if (clip.RowEmpty(j)) continue;
+      clip.Each(j, 0, list.width, [&](int x0, int x1) {
+        uint8_t* at = frame.target.Row(j, x0);
+        const auto n = static_cast<size_t>(x1 - x0);
+        if (from)
+          std::memcpy(at, from + (at - frame.target.pixels), n * 4);
+        else
+          FillPixels(at, n, clear);
+      });
     }
-  }
-  for (; i < old.size(); ++i) m.Mark(old[i]);
+  };
+  // What lies over the picture under (or everything, when there is none): over a copy of the
+  // picture under, less what an opaque rectangle drawn later hides, which is drawn again only
+  // from that rectangle on.
+  auto drawOver = [&](const uint8_t* from, size_t first, bool clipped) {
+    const Frame frame = frameOf(rgba.data(), clipped);
+    Rasterizer::Rect hidden;
+    const size_t hiddenUntil =
+        from ? m.Occluder(frame, list, first, m.next.size(), hidden) : m.next.size();
+    if (hiddenUntil == m.next.size()) {
+      start(frame, from);
+      m.DrawItems(frame, list, first, m.next.size(), textRow_);
+      return;
+    }
+    // The clip less the bands of tiles that the rectangle covers whole, cut around its columns.
+    m.around.resize(static_cast<size_t>(m.tilesY));
+    for (int ty = 0; ty < m.tilesY; ++ty) {
+      std::vector<Run>& band = m.around[static_cast<size_t>(ty)];
+      band.clear();
+      const int y0 = ty * kTile, y1 = std::min(list.height, y0 + kTile);
+      const bool covered = hidden.y <= y0 && y1 <= hidden.y + hidden.height;
+      auto add = [&](int a, int b) {
+        if (!covered) {
+          band.push_back({a, b});
+          return;
+        }
+        if (a < hidden.x) band.push_back({a, std::min(b, hidden.x)});
+        if (b > hidden.x + hidden.width) band.push_back({std::max(a, hidden.x + hidden.width), b});
+      };
+      if (clipped) {
+        for (const Run& r : m.bands[static_cast<size_t>(ty)]) add(r.x0, r.x1);
+      } else {
+        add(0, list.width);
+      }
+    }
+    Frame low = frame;
+    low.target.clip = Clip{kTile, m.around.data()};
+    start(low, from);
+    m.DrawItems(low, list, first, hiddenUntil, textRow_);
+    m.DrawItems(frame, list, hiddenUntil, m.next.size(), textRow_);
+  };
 
   size_t dirtyTiles = 0;
   for (uint8_t d : m.dirty) dirtyTiles += d;
+  // (When nothing changed at all, the picture under did not either.)
+  if (underEnd != 0 && (dirtyTiles != 0 || underEnd != m.underEnd)) {
+    // The picture under the backdrop first, brought up to date where it changed.
+    bool underWhole = m.underEnd == 0 || m.under.size() != rgba.size();
+    size_t underTiles = tiles;
+    if (!underWhole) {
+      m.underDirty.assign(tiles, 0);
+      m.Compare(list, m.underEnd, underEnd, m.underDirty);
+      underTiles = 0;
+      for (size_t k = 0; k < tiles; ++k) {
+        underTiles += m.underDirty[k];
+        if (m.underDirty[k] && !m.dirty[k]) {
+          m.dirty[k] = 1;
+          ++dirtyTiles;
+        }
+      }
+      underWhole = underTiles * 2 > tiles;
+    }
+    m.under.resize(rgba.size());
+    if (underWhole || underTiles > 0) {
+      if (!underWhole) m.ClipTo(m.underDirty, list.width);
+      const Frame under = frameOf(m.under.data(), !underWhole);
+      start(under, nullptr);
+      m.DrawItems(under, list, 0, underEnd, textRow_);
+    }
+    m.underEnd = underEnd;
+  }
+
   changed_.clear();
-  if (dirtyTiles * 2 > m.dirty.size()) {  // most of it: drawing it all is as quick
+  const uint8_t* from = underEnd != 0 ? m.under.data() : nullptr;
+  const size_t first = underEnd;
+  // Most of it: drawing it all is as quick, unless only what lies over the backdrop is drawn,
+  // over a copy of what lies under it, which costs by the tile.
+  if (dirtyTiles * 2 > tiles && !from) {
     DrawAll(list, text, rgba, true);
     return;
   }
-  if (dirtyTiles > 0) {
-    m.area.assign(static_cast<size_t>(m.tilesX + 1) * static_cast<size_t>(m.tilesY + 1), 0);
-    m.bands.resize(static_cast<size_t>(m.tilesY));
-    for (int ty = 0; ty < m.tilesY; ++ty) {
-      std::vector<Run>& band = m.bands[static_cast<size_t>(ty)];
-      band.clear();
-      int32_t rowSum = 0;
-      for (int tx = 0; tx < m.tilesX; ++tx) {
-        const bool d = m.dirty[static_cast<size_t>(ty) * static_cast<size_t>(m.tilesX) +
-                               static_cast<size_t>(tx)] != 0;
-        rowSum += d ? 1 : 0;
-        m.area[static_cast<size_t>(ty + 1) * static_cast<size_t>(m.tilesX + 1) +
-               static_cast<size_t>(tx + 1)] =
-            m.area[static_cast<size_t>(ty) * static_cast<size_t>(m.tilesX + 1) +
-                   static_cast<size_t>(tx + 1)] +
-            rowSum;
-        if (!d) continue;
-        const int x0 = tx * kTile, x1 = std::min(list.width, x0 + kTile);
-        if (!band.empty() && band.back().x1 == x0)
-          band.back().x1 = x1;
-        else
-          band.push_back({x0, x1});
-      }
-    }
-    const auto width = static_cast<size_t>(list.width);
-    scratch_.resize(4 * width);
-    weights_.resize(width);
-    const Frame frame{
-        list.width, list.height, AtlasTexels(),
-        Target{rgba.data(), list.width, scratch_.data(), scratch_.data() + width,
-               scratch_.data() + 3 * width, weights_.data(), Clip{kTile, m.bands.data()}}};
-    if (!OpensOpaque(list, frame.texels)) {
-      const uint32_t clear = PackStraight(list.clear);
-      for (int j = 0; j < list.height; ++j)
-        for (const Run& r : m.bands[static_cast<size_t>(j / kTile)])
-          FillPixels(frame.target.Row(j, r.x0), static_cast<size_t>(r.x1 - r.x0), clear);
-    }
-    for (const Memory::Item& item : m.next) {
-      if (!m.Meets(item)) continue;
-      if (item.text) {
-        DrawPlacedText(frame.target, frame.height, list.texts[item.at], m.placed[item.at],
-                       textRow_);
-        continue;
-      }
-      // One quad as DrawTriangles takes it: a rectangle, or else its two triangles.
-      const uint32_t* idx = list.indices.data() + item.at;
-      Primitive p;
-      if (SetupRect(idx, list.vertices, frame.width, frame.height, frame.texels, p)) {
-        if (p.c0 < p.c1 && p.r0 < p.r1) {
-          Classify(p, frame.texels);
-          DrawPrimitive(p, frame.texels, frame.target);
-        }
-        continue;
-      }
-      for (int half = 0; half < 6; half += 3)
-        if (SetupTriangle(&list.vertices[idx[half]], &list.vertices[idx[half + 1]],
-                          &list.vertices[idx[half + 2]], frame.width, frame.height, frame.texels,
-                          p)) {
-          Classify(p, frame.texels);
-          DrawPrimitive(p, frame.texels, frame.target);
-        }
-    }
+  if (dirtyTiles == tiles) {
+    drawOver(from, first, false);
+    changed_.push_back({0, 0, list.width, list.height});
+  } else if (dirtyTiles > 0) {
+    m.ClipTo(m.dirty, list.width);
+    drawOver(from, first, true);
     // The rectangles drawn, runs of tiles joined down the bands where they line up.
     std::vector<size_t> open;  // rectangles of the band above, by their place in changed_
     for (int ty = 0; ty < m.tilesY; ++ty) {

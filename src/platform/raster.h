@@ -54,7 +54,10 @@ class Rasterizer {
   // the picture where the list differs from the last one are drawn again (quads and texts that
   // came, went, moved or changed, and whatever lies under and over them there). The bytes are
   // the same as Draw's. Anything else (a first call, another buffer, size, clear colour or text
-  // source, a list not made of quads as DrawList::AddQuad makes them) draws it all.
+  // source, a list not made of quads as DrawList::AddQuad makes them) draws it all. While the
+  // list has a quad over the whole picture after its first (a panel's backdrop), the picture
+  // of what lies under that quad is kept too (as much memory again), so that what moves over
+  // it is drawn again over a copy of it.
   void DrawChanges(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba);
 
   struct Rect {

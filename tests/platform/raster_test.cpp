@@ -274,6 +274,64 @@ TEST(RasterTest, NineSlicedCornersKeepTheirSize) {
   }
 }
 
+// A large turned panel, as one shrinking out: across each edge its pixels follow the art's
+// column, filtered between texels and tinted, at every turn drawn one after the other.
+TEST(RasterTest, TurnedPanelEdgesFollowTheirArtAcross) {
+  const AtlasRegion& r = GetAtlasRegion(Sprite::RoundRect);
+  const AtlasImage& atlas = GetAtlasImage();
+  const float w = 560, corner = 60, cx = 350, cy = 350;
+  const Color tint{1, 0.8f, 0.4f, 1};
+  // The art across the top edge, premultiplied and tinted, at texel coordinate v (whole
+  // numbers on texel centres), down the middle column of the region.
+  const int column = static_cast<int>((r.u0 + r.u1) / 2 * static_cast<float>(atlas.width));
+  const double vTop = static_cast<double>(r.v0) * atlas.height - 0.5;
+  const double vInner = vTop + r.border;
+  auto art = [&](double v, int channel) {
+    v = std::clamp(v, vTop, vInner);
+    const int i = static_cast<int>(std::floor(v));
+    const double f = v - i;
+    auto texel = [&](int y) {
+      const uint8_t* t = &atlas.rgba[(static_cast<size_t>(y) * atlas.width + column) * 4];
+      return t[channel] * (t[3] / 255.0);
+    };
+    const float tints[3] = {tint.r, tint.g, tint.b};
+    return (texel(i) * (1 - f) + texel(i + 1) * f) * tints[channel];
+  };
+  Rasterizer rasterizer;  // one for all, as a window keeps one
+  for (float turn : {0.2f, 0.23f, -0.5f, 2.0f}) {
+    DrawList list;
+    list.Reset(700, 700, Color{0, 0, 0, 1});
+    const size_t first = list.vertices.size();
+    AddNineSlice(list, cx - w / 2, cy - w / 2, w, w, corner, tint);
+    const Affine2 m =
+        Affine2::Translate(cx, cy) * Affine2::Rotate(turn) * Affine2::Translate(-cx, -cy);
+    for (size_t k = first; k < list.vertices.size(); ++k) {
+      DrawVertex& v = list.vertices[k];
+      const Vec2 at = m.Apply({v.x, v.y});
+      v.x = at.x;
+      v.y = at.y;
+    }
+    Picture p{700, 700, {}};
+    rasterizer.Draw(list, nullptr, p.rgba);
+    const double cs = std::cos(turn), sn = std::sin(turn);
+    int checked = 0;
+    for (int y = 0; y < 700; ++y)
+      for (int x = 0; x < 700; ++x) {
+        // The pixel centre in the panel's own frame, from its top left corner.
+        const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+        const double lx = cs * dx + sn * dy + w / 2, ly = -sn * dx + cs * dy + w / 2;
+        if (lx < corner + 2 || lx > w - corner - 2 || ly < 1.5 || ly > corner - 1.5) continue;
+        const double v = vTop + ly / corner * r.border;
+        const Rgba got = p.At(x, y);
+        ASSERT_NEAR(got.r, art(v, 0), 2) << turn << " at " << x << ", " << y;
+        ASSERT_NEAR(got.g, art(v, 1), 2) << turn << " at " << x << ", " << y;
+        ASSERT_NEAR(got.b, art(v, 2), 2) << turn << " at " << x << ", " << y;
+        ++checked;
+      }
+    EXPECT_GT(checked, 20000) << turn;
+  }
+}
+
 TEST(RasterTest, QuadsReachingOffThePictureAreCut) {
   struct Case {
     float x0, y0, x1, y1;
@@ -651,6 +709,10 @@ struct Scene {
   std::string label = "bar";
   Vec2 labelAt{100, 120};
   bool panel = true;
+  Vec2 panelAt{30.25f, 100};
+  bool veiled = true;
+  bool card = false;  // an opaque card over the panel
+  Vec2 cardAt{60, 40};
   bool flipOrder = false;
 
   void Build(DrawList& list) const {
@@ -670,8 +732,10 @@ struct Scene {
       AddRect(list, blocks[i].x, blocks[i].y, blocks[i].x + 17.5f, blocks[i].y + 17.5f,
               Lerp(tint, Color::Hex(0xE69F00), static_cast<float>(i % 5) / 4), Sprite::Block);
     if (!flipOrder) glowQuad();
-    AddRect(list, 0, 0, 211, 173, Color{0, 0, 0, veil});
-    if (panel) AddNineSlice(list, 30.25f, 100, 150, 60, 12, Color::Hex(0xFFFFFF, 0.9f));
+    if (veiled) AddRect(list, 0, 0, 211, 173, Color{0, 0, 0, veil});
+    if (panel) AddNineSlice(list, panelAt.x, panelAt.y, 150, 60, 12, Color::Hex(0xFFFFFF, 0.9f));
+    if (card)
+      AddRect(list, cardAt.x, cardAt.y, cardAt.x + 100, cardAt.y + 70, Color::Hex(0x1E2A47));
     DrawText t = Label(Affine2::Translate(labelAt.x, labelAt.y), TextAlign::Center);
     t.text = label;
     t.outline = Color{0, 0, 0, 1};
@@ -720,6 +784,19 @@ const ChangeCase kChanges[] = {
     {"the veil darkens", [](Scene& s) { s.veil = 0.45f; }},
     {"every tint changes", [](Scene& s) { s.tint = Color::Hex(0xCC79A7); }},
     {"the panel goes", [](Scene& s) { s.panel = false; }},
+    {"the veil goes", [](Scene& s) { s.veiled = false; }},
+    {"an opaque card comes over the panel", [](Scene& s) { s.card = true; }},
+    {"an opaque card moves over the panel",
+     [](Scene& s) {
+       s.card = true;
+       s.cardAt.x += 9.5f;
+       s.cardAt.y += 20;
+     }},
+    {"the panel moves as a block falls under the veil",
+     [](Scene& s) {
+       s.panelAt.y -= 3.5f;
+       s.blocks[30].y += 6;
+     }},
     {"a text changes", [](Scene& s) { s.label = "bars"; }},
     {"a text moves off the picture's edge",
      [](Scene& s) {
