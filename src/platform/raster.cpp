@@ -761,7 +761,8 @@ void Classify(Primitive& p, const Texels& t) {
 
   bool clear = true, alongU = true, alongV = true;  // alongU: every texel row is uniform
   const uint32_t* firstRow = &t.pixels[static_cast<size_t>(y0) * t.width];
-  for (int y = y0; y <= y1; ++y) {
+  // (Once none of the three can hold, the rest of the texels cannot bring one back.)
+  for (int y = y0; y <= y1 && (clear || alongU || alongV); ++y) {
     const uint32_t* row = &t.pixels[static_cast<size_t>(y) * t.width];
     for (int x = x0; x <= x1; ++x) {
       uint32_t texel = row[x];
