@@ -891,6 +891,11 @@ class Ramps {
     uint32_t colour;
     uint64_t used;
     std::vector<uint32_t> values;  // one per 1/256 texel from lo to hi
+    // The longest run of one value (a face's inside, or the clear around it), as the 16.16
+    // coordinates it spans: pixels there are filled with it, not looked up one by one. None
+    // when plainLo > plainHi.
+    int32_t plainLo, plainHi;
+    uint32_t plain;
   };
 
   // The ramp of `p` (along set, one colour everywhere) tinted by `colour`, made if missing and
@@ -928,11 +933,29 @@ class Ramps {
     else
       SampleRowAlong(slot->values.data(), n, t, p.bounds, 2, p.alongAt, from, 0, 256, 0);
     if (colour != 0xFFFFFFFFu) ModulateRow(slot->values.data(), slot->values.data(), n, colour);
+    int best = 0, bestFrom = 0;
+    for (int i = 0, runFrom = 0; i < n; ++i) {
+      if (slot->values[i] != slot->values[runFrom]) runFrom = i;
+      if (i - runFrom + 1 > best) {
+        best = i - runFrom + 1;
+        bestFrom = runFrom;
+      }
+    }
+    slot->plainLo = 1;
+    slot->plainHi = 0;
+    slot->plain = 0;
+    if (best >= kLeastPlain) {
+      const int32_t first = lo >> 8;
+      slot->plainLo = (first + bestFrom) << 8;
+      slot->plainHi = ((first + bestFrom + best - 1) << 8) | 255;
+      slot->plain = slot->values[static_cast<size_t>(bestFrom)];
+    }
     return slot;
   }
 
  private:
   static constexpr int kMaxSteps = 16384;
+  static constexpr int kLeastPlain = 256;  // steps: a texel
   static constexpr size_t kMaxRamps = 16;
   std::vector<Ramp> ramps_;
   uint64_t clock_ = 0;
@@ -1151,6 +1174,24 @@ void DrawRamp(const Primitive& p, const Ramps::Ramp& r, const Target& target) {
       std::fill(out, out + a, at(c));
       std::fill(out + b, out + n, at(static_cast<int32_t>(last)));
       c = static_cast<int32_t>(c + static_cast<int64_t>(a) * step);
+      // Of those, the pixels on the ramp's longest run take its value, and are blended as one.
+      int64_t plainFrom = 0, plainTo = b - a;
+      if (r.plainLo <= r.plainHi)
+        KeepWithin(static_cast<int64_t>(c) - r.plainLo, step,
+                   static_cast<int64_t>(r.plainHi) - r.plainLo, plainFrom, plainTo);
+      else
+        plainTo = plainFrom;
+      if (plainFrom < plainTo) {
+        const int pa = a + static_cast<int>(plainFrom), pb = a + static_cast<int>(plainTo);
+        for (int i = a; i < pa; ++i, c += step) out[i] = values[(c >> 8) - first];
+        c = static_cast<int32_t>(c + static_cast<int64_t>(pb - pa) * step);
+        for (int i = pb; i < b; ++i, c += step) out[i] = values[(c >> 8) - first];
+        uint8_t* row = target.Row(j, x0);
+        BlendSpan(row, out, pa);
+        BlendConstant(row + 4 * static_cast<size_t>(pa), pb - pa, r.plain);
+        BlendSpan(row + 4 * static_cast<size_t>(pb), out + pb, n - pb);
+        return;
+      }
       for (int i = a; i < b; ++i, c += step) out[i] = values[(c >> 8) - first];
     }
     BlendSpan(target.Row(j, x0), out, n);
