@@ -1352,9 +1352,13 @@ void Composite(const TextBitmap& bitmap, const TextPlacement& pl, uint32_t colou
       const uint8_t* upper = cov + (v >> 16) * w;
       const uint8_t* lower = upper + w;
       const auto fb = static_cast<uint16_t>((v >> 8) & 255), fa = static_cast<uint16_t>(256 - fb);
-      for (size_t x = first; x <= last; ++x)
+      uint8_t any = 0;
+      for (size_t x = first; x <= last; ++x) {
         down[x] = static_cast<uint8_t>((upper[x] * fa + lower[x] * fb + 128) >> 8);
-      if (unit) {  // one pixel per bitmap pixel: the same weight all along
+        any |= down[x];
+      }
+      if (any == 0) continue;  // a row above or below the glyphs: nothing to cover
+      if (unit) {              // one pixel per bitmap pixel: the same weight all along
         const uint8_t* m = down + first;
         const auto f = static_cast<uint16_t>(weights[lo]), g = static_cast<uint16_t>(256 - f);
         uint8_t* out = row + lo;
