@@ -27,6 +27,7 @@ constexpr float kMaxCoord = 1 << 20;      // pixels; triangles reaching further 
 constexpr int kMaxSide = 16384;           // pixels; larger pictures are refused
 constexpr double kOne = 65536;            // 1 in the 16.16 fixed point of stepped values
 constexpr int kPrefetchRows = 4;          // rows ahead that narrow primitives fetch
+constexpr int kTile = 32;                 // pixels; the picture is redrawn in squares of this side
 
 // For the few helpers called per pixel, which compilers otherwise sometimes leave as calls.
 #define CW_INLINE [[gnu::always_inline]] inline
@@ -188,6 +189,8 @@ CW_INLINE void BlendConstantOf(uint8_t* dst, int n, uint32_t src) {
   const typename P::Lanes16 k = typename P::Lanes16{} + static_cast<uint16_t>(255 - (src >> 24));
   for (; i + 4 * kN <= bytes; i += 4 * kN)
     StoreBlock(dst + i, ScaleBlock(LoadBlock<typename P::Block>(dst + i), k, k) + s);
+  // What is left of eight pixels at a time goes four at a time before one at a time.
+  if constexpr (kN > 4) return BlendConstantOf<4>(dst + i, static_cast<int>(bytes - i) / 4, src);
   for (; i < bytes; i += 4) Store(dst + i, Over(Load(dst + i), src));
 }
 
@@ -202,6 +205,8 @@ CW_INLINE void BlendSpanOf(uint8_t* dst, const uint32_t* src, int n) {
     const typename P::Lanes16 k = KeepOf<kN>(b);
     StoreBlock(dst + i, ScaleBlock(LoadBlock<typename P::Block>(dst + i), k, k) + b);
   }
+  if constexpr (kN > 4)
+    return BlendSpanOf<4>(dst + i, src + i / 4, static_cast<int>(bytes - i) / 4);
   for (; i < bytes; i += 4) Store(dst + i, Over(Load(dst + i), Load(s + i)));
 }
 
@@ -218,6 +223,7 @@ CW_INLINE void MixRowsOf(uint32_t* out, const uint32_t* a, const uint32_t* b, in
     const typename P::Lanes16 odd = ((x >> 8) * fa + (y >> 8) * fb) >> 8;
     StoreBlock(out + i, reinterpret_cast<typename P::Block>(even | (odd << 8)));
   }
+  if constexpr (kN > 4) return MixRowsOf<4>(out + i, a + i, b + i, n - i, f);
   for (; i < n; ++i) out[i] = Mix(a[i], b[i], f);
 }
 
@@ -228,6 +234,7 @@ CW_INLINE void ModulateRowOf(uint32_t* out, const uint32_t* in, int n, uint32_t 
   int i = 0;
   for (; i + kN <= n; i += kN)
     StoreBlock(out + i, ScaleBlock(LoadBlock<typename P::Block>(in + i), even, odd));
+  if constexpr (kN > 4) return ModulateRowOf<4>(out + i, in + i, n - i, c);
   for (; i < n; ++i) out[i] = Modulate(in[i], c);
 }
 
@@ -254,6 +261,7 @@ CW_INLINE void BlendCoverageOf(uint8_t* dst, const uint8_t* coverage, int n, uin
     const typename P::Lanes16 k = KeepOf<kN>(src);
     StoreBlock(d, ScaleBlock(LoadBlock<typename P::Block>(d), k, k) + src);
   }
+  if constexpr (kN > 4) return BlendCoverageOf<4>(dst + 4 * i, coverage + i, n - i, colour);
   for (; i < n; ++i)
     if (coverage[i] != 0) Store(dst + 4 * i, Over(Load(dst + 4 * i), Scale(colour, coverage[i])));
 }
@@ -761,7 +769,8 @@ void Classify(Primitive& p, const Texels& t) {
 
   bool clear = true, alongU = true, alongV = true;  // alongU: every texel row is uniform
   const uint32_t* firstRow = &t.pixels[static_cast<size_t>(y0) * t.width];
-  for (int y = y0; y <= y1; ++y) {
+  // (Once none of the three can hold, the rest of the texels cannot bring one back.)
+  for (int y = y0; y <= y1 && (clear || alongU || alongV); ++y) {
     const uint32_t* row = &t.pixels[static_cast<size_t>(y) * t.width];
     for (int x = x0; x <= x1; ++x) {
       uint32_t texel = row[x];
@@ -847,18 +856,21 @@ struct Run {
 };
 
 struct Clip {
-  int bandHeight = 0;  // 0: no clip
+  // The runs of each band of kTile rows (a constant, so that finding a row's band divides by
+  // none); null: no clip.
   const std::vector<Run>* bands = nullptr;
 
-  bool RowEmpty(int j) const { return bandHeight != 0 && bands[j / bandHeight].empty(); }
+  bool Clipped() const { return bands != nullptr; }
+  const std::vector<Run>& Band(int j) const { return bands[static_cast<unsigned>(j) / kTile]; }
+  bool RowEmpty(int j) const { return bands && Band(j).empty(); }
   // Calls fn(x0, x1) for each part of columns lo..hi-1 of row j that may be drawn.
   template <typename Fn>
   void Each(int j, int lo, int hi, Fn&& fn) const {
-    if (bandHeight == 0) {
+    if (!bands) {
       fn(lo, hi);
       return;
     }
-    for (const Run& r : bands[j / bandHeight]) {
+    for (const Run& r : Band(j)) {
       const int a = std::max(lo, r.x0), b = std::min(hi, r.x1);
       if (a < b) fn(a, b);
     }
@@ -879,6 +891,11 @@ class Ramps {
     uint32_t colour;
     uint64_t used;
     std::vector<uint32_t> values;  // one per 1/256 texel from lo to hi
+    // The longest run of one value (a face's inside, or the clear around it), as the 16.16
+    // coordinates it spans: pixels there are filled with it, not looked up one by one. None
+    // when plainLo > plainHi.
+    int32_t plainLo, plainHi;
+    uint32_t plain;
   };
 
   // The ramp of `p` (along set, one colour everywhere) tinted by `colour`, made if missing and
@@ -916,11 +933,29 @@ class Ramps {
     else
       SampleRowAlong(slot->values.data(), n, t, p.bounds, 2, p.alongAt, from, 0, 256, 0);
     if (colour != 0xFFFFFFFFu) ModulateRow(slot->values.data(), slot->values.data(), n, colour);
+    int best = 0, bestFrom = 0;
+    for (int i = 0, runFrom = 0; i < n; ++i) {
+      if (slot->values[i] != slot->values[runFrom]) runFrom = i;
+      if (i - runFrom + 1 > best) {
+        best = i - runFrom + 1;
+        bestFrom = runFrom;
+      }
+    }
+    slot->plainLo = 1;
+    slot->plainHi = 0;
+    slot->plain = 0;
+    if (best >= kLeastPlain) {
+      const int32_t first = lo >> 8;
+      slot->plainLo = (first + bestFrom) << 8;
+      slot->plainHi = ((first + bestFrom + best - 1) << 8) | 255;
+      slot->plain = slot->values[static_cast<size_t>(bestFrom)];
+    }
     return slot;
   }
 
  private:
   static constexpr int kMaxSteps = 16384;
+  static constexpr int kLeastPlain = 256;  // steps: a texel
   static constexpr size_t kMaxRamps = 16;
   std::vector<Ramp> ramps_;
   uint64_t clock_ = 0;
@@ -1139,6 +1174,24 @@ void DrawRamp(const Primitive& p, const Ramps::Ramp& r, const Target& target) {
       std::fill(out, out + a, at(c));
       std::fill(out + b, out + n, at(static_cast<int32_t>(last)));
       c = static_cast<int32_t>(c + static_cast<int64_t>(a) * step);
+      // Of those, the pixels on the ramp's longest run take its value, and are blended as one.
+      int64_t plainFrom = 0, plainTo = b - a;
+      if (r.plainLo <= r.plainHi)
+        KeepWithin(static_cast<int64_t>(c) - r.plainLo, step,
+                   static_cast<int64_t>(r.plainHi) - r.plainLo, plainFrom, plainTo);
+      else
+        plainTo = plainFrom;
+      if (plainFrom < plainTo) {
+        const int pa = a + static_cast<int>(plainFrom), pb = a + static_cast<int>(plainTo);
+        for (int i = a; i < pa; ++i, c += step) out[i] = values[(c >> 8) - first];
+        c = static_cast<int32_t>(c + static_cast<int64_t>(pb - pa) * step);
+        for (int i = pb; i < b; ++i, c += step) out[i] = values[(c >> 8) - first];
+        uint8_t* row = target.Row(j, x0);
+        BlendSpan(row, out, pa);
+        BlendConstant(row + 4 * static_cast<size_t>(pa), pb - pa, r.plain);
+        BlendSpan(row + 4 * static_cast<size_t>(pb), out + pb, n - pb);
+        return;
+      }
       for (int i = a; i < b; ++i, c += step) out[i] = values[(c >> 8) - first];
     }
     BlendSpan(target.Row(j, x0), out, n);
@@ -1299,9 +1352,13 @@ void Composite(const TextBitmap& bitmap, const TextPlacement& pl, uint32_t colou
       const uint8_t* upper = cov + (v >> 16) * w;
       const uint8_t* lower = upper + w;
       const auto fb = static_cast<uint16_t>((v >> 8) & 255), fa = static_cast<uint16_t>(256 - fb);
-      for (size_t x = first; x <= last; ++x)
+      uint8_t any = 0;
+      for (size_t x = first; x <= last; ++x) {
         down[x] = static_cast<uint8_t>((upper[x] * fa + lower[x] * fb + 128) >> 8);
-      if (unit) {  // one pixel per bitmap pixel: the same weight all along
+        any |= down[x];
+      }
+      if (any == 0) continue;  // a row above or below the glyphs: nothing to cover
+      if (unit) {              // one pixel per bitmap pixel: the same weight all along
         const uint8_t* m = down + first;
         const auto f = static_cast<uint16_t>(weights[lo]), g = static_cast<uint16_t>(256 - f);
         uint8_t* out = row + lo;
@@ -1411,8 +1468,6 @@ void DrawPlacedText(const Target& target, int height, const DrawText& t, const P
 }
 
 // ---- What changed between two lists.
-
-constexpr int kTile = 32;  // pixels; the picture is redrawn in squares of this side
 
 uint64_t Mix64(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -1640,7 +1695,7 @@ struct Rasterizer::Memory {
   // frame is clipped, those that meet the clip.
   void DrawItems(const Frame& frame, const DrawList& l, size_t from, size_t to,
                  std::vector<uint8_t>& textRow) const {
-    const bool clipped = frame.target.clip.bandHeight != 0;
+    const bool clipped = frame.target.clip.Clipped();
     for (size_t n = from; n < to; ++n) {
       const Item& item = next[n];
       if (clipped && !Meets(item)) continue;
@@ -1673,7 +1728,7 @@ struct Rasterizer::Memory {
   size_t Occluder(const Frame& frame, const DrawList& l, size_t from, size_t to,
                   Rasterizer::Rect& hidden) const {
     constexpr double kLeastArea = 64 * 64;
-    const bool clipped = frame.target.clip.bandHeight != 0;
+    const bool clipped = frame.target.clip.Clipped();
     size_t best = to;
     double bestArea = kLeastArea;
     for (size_t n = from; n < to; ++n) {
@@ -1800,12 +1855,12 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
     return Frame{list.width, list.height, AtlasTexels(),
                  Target{pixels, list.width, scratch_.data(), scratch_.data() + width,
                         scratch_.data() + 3 * width, weights_.data(),
-                        clipped ? Clip{kTile, m.bands.data()} : Clip{}, &m.ramps}};
+                        clipped ? Clip{m.bands.data()} : Clip{}, &m.ramps}};
   };
   // The clear, or the picture under, where the frame's clip lets it be drawn.
   auto start = [&](const Frame& frame, const uint8_t* from) {
     const Clip& clip = frame.target.clip;
-    if (from && clip.bandHeight == 0) {
+    if (from && !clip.Clipped()) {
       std::memcpy(frame.target.pixels, from, rgba.size());
       return;
     }
@@ -1858,7 +1913,7 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
       }
     }
     Frame low = frame;
-    low.target.clip = Clip{kTile, m.around.data()};
+    low.target.clip = Clip{m.around.data()};
     start(low, from);
     m.DrawItems(low, list, first, hiddenUntil, textRow_);
     m.DrawItems(frame, list, hiddenUntil, m.next.size(), textRow_);
