@@ -6,9 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seeds=${1:-10} pieces=${2:-10000} jobs=${3:-4}
 
-scripts/deps.sh >&2
-[ -f build/release/CMakeCache.txt ] || cmake --preset release >&2
-cmake --build --preset release >&2
+scripts/build_release.sh
 bin=build/release/src/crosswell
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

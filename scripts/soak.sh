@@ -8,9 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pieces=${1:-30000} interval=${2:-5} seed=${3:-1}
 
-scripts/deps.sh >&2
-[ -f build/release/CMakeCache.txt ] || cmake --preset release >&2
-cmake --build --preset release >&2
+scripts/build_release.sh
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
