@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, playing and testing Crosswell needs, from Debian's packages.
-# Idempotent: asks apt only for packages that are missing. Prints to standard error.
+# Idempotent: asks apt only for packages that are missing, and waits for another apt that holds
+# its lock (two builds at once). Prints to standard error.
 set -euo pipefail
 
 packages=(
@@ -40,5 +41,5 @@ echo "Installing: ${missing[*]}" >&2
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq >&2
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq >&2
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >&2
