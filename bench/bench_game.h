@@ -14,10 +14,12 @@
 
 #include <unistd.h>
 
+#include "app/game_host.h"
 #include "audio/sound_manager.h"
 #include "core/tetris_block.h"
 #include "flow/scene_ids.h"
 #include "platform/audio.h"
+#include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/random.h"
 #include "platform/storage.h"
@@ -25,10 +27,11 @@
 #include "save/save_format.h"
 #include "scenes/game_scene.h"
 #include "scenes/pieces.h"
-#include "scenes/scenes.h"
 #include "spawn/spawn_tetromino.h"
 
 namespace cw::bench {
+
+inline constexpr double kFrame = 1.0 / 60;
 
 // Plays nothing and remembers nothing, so that a long game holds no record of its sounds.
 class SilentDevice : public AudioDevice {
@@ -39,6 +42,19 @@ class SilentDevice : public AudioDevice {
   void PlayOneShot(int, const ClipPtr&, float) override {}
   void Release(int) override {}
   bool IsPlaying(int) const override { return false; }
+};
+
+// A backend for games stepped by hand: no screen, no input, and the silent sound device.
+class SilentBackend : public Backend {
+ public:
+  double BeginFrame(const Time&) override { return kFrame; }
+  void PollInput(InputFrame&) override {}
+  bool WantsDrawList() const override { return false; }
+  void Present(const DrawList&) override {}
+  AudioDevice* audio() override { return &device_; }
+
+ private:
+  SilentDevice device_;
 };
 
 // A folder of its own under the system's temporary folder, removed with its contents.
@@ -77,8 +93,6 @@ inline double ResidentMiB() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-inline constexpr double kFrame = 1.0 / 60;
-
 // One game scene, past its first frames. Level 1000 by default: a target of 50,000 points, so
 // that rows cleared by chance never end the level while a benchmark plays.
 class Game {
@@ -86,17 +100,13 @@ class Game {
   explicit Game(int levelNum = 1000, bool pastInstructions = true, int screenWidth = 1080,
                 int screenHeight = 1920)
       : width_(screenWidth), height_(screenHeight) {
-    log_.echo = false;
     ProgressData progress{levelNum, 5, 3, 1};
     std::string error;
-    if (!WriteProgressFile(storage_, progress, &error)) {
+    if (!WriteProgressFile(host_.storage(), progress, &error)) {
       std::fprintf(stderr, "crosswell_bench: %s\n", error.c_str());
       std::abort();
     }
-    TetrisBlock::ResetGrids();
-    RegisterScenes(engine_);
-    engine_.input().Begin(Input());
-    engine_.LoadSceneNow(kGameScene);
+    host_.Start(kGameScene, Input());
     Step();
     if (levelNum == 1 && pastInstructions) {  // past the instructions of level 1
       InputFrame read = Input();
@@ -110,7 +120,6 @@ class Game {
                              "Music/Fa", "Music/So", "Music/La", "Music/Xi", "Music/Do"})
       PlaySound(clip, 0, 0);
   }
-  ~Game() { TetrisBlock::ResetGrids(); }
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
@@ -204,12 +213,10 @@ class Game {
  private:
   int width_, height_;
   TempFolder folder_;
-  Log log_;
-  SilentDevice device_;
-  Audio audio_{"assets", &device_};
-  Storage storage_{folder_.path()};
-  Prefs prefs_{storage_, &log_};
-  Engine engine_{EngineDef{.log = &log_, .audio = &audio_, .storage = &storage_, .prefs = &prefs_}};
+  SilentBackend backend_;
+  GameHost host_{backend_,
+                 GameDef{.dataDir = folder_.path(), .assetsDir = "assets", .echoLog = false}};
+  Engine& engine_ = host_.engine();
   SpawnTetromino* spawner_ = nullptr;
   long played_ = 0;
 };

@@ -8,21 +8,16 @@
 #include <ostream>
 #include <vector>
 
-#include "account/local_store.h"
 #include "app/bot_eyes.h"
+#include "app/game_host.h"
 #include "app/replay_recorder.h"
 #include "backend/headless.h"
 #include "bot/simulation.h"
-#include "core/tetris_block.h"
 #include "flow/game_stats.h"
 #include "flow/scene_ids.h"
-#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/frame_loop.h"
-#include "platform/log.h"
-#include "platform/storage.h"
 #include "save/level.h"
-#include "scenes/scenes.h"
 
 namespace cw {
 
@@ -114,31 +109,23 @@ int RunBot(const BotRunOptions& options, std::ostream& out, std::ostream& err) {
 
   int status = 0;
   {
-    Log log;
-    log.echo = false;
     HeadlessBackend backend(1080, 1920);
-    Audio audio(options.assetsDir, backend.audio());
-    Storage storage(dataDir);
-    Prefs prefs(storage, &log);
-    Engine engine(EngineDef{
-        .seed = options.seed, .log = &log, .audio = &audio, .storage = &storage, .prefs = &prefs});
-    TetrisBlock::ResetGrids();
-    LocalStore store;
-    store.Attach(engine);
-    SetStorePlatform(&store);
-    RegisterScenes(engine);
+    GameHost host(backend, GameDef{.seed = options.seed,
+                                   .dataDir = dataDir,
+                                   .assetsDir = options.assetsDir,
+                                   .echoLog = false});
+    Engine& engine = host.engine();
+    Log& log = host.log();
     BotTap bot(
         bot::PlayerOptions{.touch = options.touch, .bombs = options.bombs, .depth = options.depth});
     backend.taps.push_back(&bot);
     std::unique_ptr<ReplayRecorder> recorder;
     if (!temporary) {
       recorder = std::make_unique<ReplayRecorder>(
-          ReplayRecorderDef{.storage = &storage, .recordedBy = "bot"});
+          ReplayRecorderDef{.storage = &host.storage(), .recordedBy = "bot"});
       backend.taps.push_back(recorder.get());
     }
-    InputFrame first;
-    engine.input().Begin(first);
-    engine.LoadSceneNow(kGameScene);
+    host.Start(kGameScene);
 
     Totals totals;
     int lastSerial = 0;
@@ -193,7 +180,6 @@ int RunBot(const BotRunOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.quiet)
       out << "moves: " << c.slides << " slid, " << c.turns << " turned while resting, "
           << c.surprises << " not where the bot expected\n";
-    SetStorePlatform(nullptr);
   }
   if (temporary) {
     std::error_code ec;

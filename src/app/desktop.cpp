@@ -3,17 +3,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "account/local_store.h"
 #include "app/bot_run.h"
+#include "app/game_host.h"
 #include "app/replay_recorder.h"
 #include "backend/sdl_backend.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
 #include "platform/frame_loop.h"
-#include "platform/log.h"
 #include "platform/storage.h"
-#include "scenes/scenes.h"
-#include "scenes/store_sheet.h"
 
 namespace cw {
 
@@ -38,32 +33,26 @@ int RunDesktop(const DesktopOptions& options) {
               << "  (headless runs need no window: ./play run FILE)\n";
     return 1;
   }
-  Log log;
-  Audio audio(options.assetsDir, backend->audio());
-  // The music (38 s, 1.7 MB) plays from its file; the effects are short and held in memory.
-  audio.StreamClipsLongerThan(10);
-  Storage storage(options.dataDir.empty() ? Storage::DefaultDataDir() : options.dataDir);
-  Prefs prefs(storage, &log);
-  Engine engine(EngineDef{
-      .seed = options.seed, .log = &log, .audio = &audio, .storage = &storage, .prefs = &prefs});
   // Without a store on this machine, the local store signs the player in on a sheet of its
-  // own; its account and figures come from a profile in the configuration folder.
-  LocalStore store(MakeStoreSheet);
-  store.LoadProfile(StoreProfilePath(), log);
-  store.Attach(engine);
-  SetStorePlatform(&store);
-  RegisterScenes(engine);
+  // own; its account and figures come from a profile in the configuration folder. The music
+  // (38 s, 1.7 MB) plays from its file; the effects are short and held in memory.
+  GameHost host(*backend, GameDef{.seed = options.seed,
+                                  .dataDir = options.dataDir.empty() ? Storage::DefaultDataDir()
+                                                                     : options.dataDir,
+                                  .assetsDir = options.assetsDir,
+                                  .streamClipsLongerThan = 10,
+                                  .signInSheet = true,
+                                  .storeProfile = StoreProfilePath()});
   // Every game is kept as a replay in the data folder's replays/.
-  ReplayRecorder recorder(
-      ReplayRecorderDef{.storage = &storage, .recordedBy = "window", .roundTimeSteps = true});
+  ReplayRecorder recorder(ReplayRecorderDef{
+      .storage = &host.storage(), .recordedBy = "window", .roundTimeSteps = true});
   // The bot plays first in each frame, so that the replay holds its input too.
   BotTap bot(bot::PlayerOptions{});
   if (options.bot) backend->taps.push_back(&bot);
   backend->taps.push_back(&recorder);
-  engine.LoadSceneNow(options.scene);
-  RunUntilQuit(engine, *backend);
+  host.Start(options.scene);
+  RunUntilQuit(host.engine(), *backend);
   recorder.Finish();
-  SetStorePlatform(nullptr);
   return 0;
 }
 

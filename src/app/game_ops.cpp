@@ -18,7 +18,6 @@
 #include "save/save_format.h"
 #include "scenes/game_scene.h"
 #include "scenes/pieces.h"
-#include "scenes/scenes.h"
 #include "scenes/theme.h"
 #include "spawn/spawn_tetromino.h"
 
@@ -45,8 +44,9 @@ T* Find(Engine& e, const char* name) {
 
 }  // namespace
 
-void AddGameOps(ScenarioRunner& runner, LocalStore& store) {
+void AddGameOps(ScenarioRunner& runner) {
   Engine& engine = runner.engine();
+  LocalStore& store = runner.store();
   ScenarioRunner* r = &runner;
 
   // ---- store: what the local store platform answers from now on -------------------------
@@ -216,17 +216,10 @@ int RunGameScenario(const RunnerOptions& options, std::ostream& out, std::ostrea
                     const RunnerHooks& hooks) {
   try {
     ScenarioRunner runner(options);
-    TetrisBlock::ResetGrids();  // a fresh run starts with empty wells
-    // The local store answers at once as scripted; no sign-in sheet waits for a player.
-    LocalStore store;
-    store.Attach(runner.engine());
-    SetStorePlatform(&store);
-    RegisterScenes(runner.engine());
-    AddGameOps(runner, store);
+    AddGameOps(runner);
     if (hooks.setUp) hooks.setUp(runner);
     int status = runner.Run(out, err);
     if (hooks.done) hooks.done(runner, status);
-    SetStorePlatform(nullptr);
     return status;
   } catch (const std::exception& e) {
     err << "crosswell: " << e.what() << "\n";

@@ -7,12 +7,11 @@
 namespace cw {
 
 class ScenarioRunner;
-class LocalStore;
 struct RunnerOptions;
 
-// Adds the game's operations and dump keys to a runner whose engine has the game's scenes;
-// `store` is the local store platform that the `store` operation scripts.
-void AddGameOps(ScenarioRunner& runner, LocalStore& store);
+// Adds the game's operations and dump keys to a runner (its game host has the game's scenes);
+// the `store` operation scripts the runner's local store platform.
+void AddGameOps(ScenarioRunner& runner);
 
 // Runs a scenario with the game's scenes and operations; returns the exit status. With a data
 // folder to keep, the games played are kept as replays in its replays/.

@@ -147,7 +147,7 @@ json ReplayFacts(Engine& engine) {
 ReplayRecorder::ReplayRecorder(ReplayRecorderDef def) : def_(std::move(def)) {}
 
 std::string ReplayRecorder::FolderOf(const std::string& dataDir) {
-  return dataDir + "/replays";
+  return dataDir + "/" + kFolderName;
 }
 
 std::vector<std::string> ReplayRecorder::List(const std::string& dataDir) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/game_dump.h"
+#include "app/game_host.h"
 #include "backend/headless.h"
 #include "backend/png_writer.h"
 #include "platform/audio.h"
@@ -47,18 +48,14 @@ ScenarioRunner::ScenarioRunner(RunnerOptions options) : options_(std::move(optio
     tempDir_ = MakeTempDir();
     dataDir = tempDir_;
   }
-  log_ = std::make_unique<Log>();
   backend_ = std::make_unique<HeadlessBackend>(options_.width, options_.height);
   // The dump reads the sound requests and what plays, never the device's own record.
   backend_->recording().keepEvents = false;
-  audio_ = std::make_unique<Audio>(options_.assetsDir, backend_->audio());
-  storage_ = std::make_unique<Storage>(dataDir);
-  prefs_ = std::make_unique<Prefs>(*storage_, log_.get());
-  engine_ = std::make_unique<Engine>(EngineDef{.seed = options_.seed,
-                                               .log = log_.get(),
-                                               .audio = audio_.get(),
-                                               .storage = storage_.get(),
-                                               .prefs = prefs_.get()});
+  // The local store answers at once as scripted; no sign-in sheet waits for a player.
+  host_ = std::make_unique<GameHost>(
+      *backend_,
+      GameDef{.seed = options_.seed, .dataDir = dataDir, .assetsDir = options_.assetsDir});
+  engine_ = &host_->engine();
   // The screen size is known from the start, before any frame has run.
   InputFrame first;
   first.screenWidth = options_.width;
@@ -68,11 +65,20 @@ ScenarioRunner::ScenarioRunner(RunnerOptions options) : options_(std::move(optio
 }
 
 ScenarioRunner::~ScenarioRunner() {
-  engine_.reset();
+  engine_ = nullptr;
+  host_.reset();
   if (!tempDir_.empty()) {
     std::error_code ec;
     fs::remove_all(tempDir_, ec);
   }
+}
+
+Storage& ScenarioRunner::storage() {
+  return host_->storage();
+}
+
+LocalStore& ScenarioRunner::store() {
+  return host_->store();
 }
 
 void ScenarioRunner::AddOp(std::string name, bool needsScene, OpHandler handler) {
@@ -343,7 +349,7 @@ std::optional<std::string> ScenarioRunner::WhyNotClickable(const std::string& na
 
 void ScenarioRunner::Warn(const std::string& message) {
   if (err_) *err_ << options_.file << ":" << lineNumber_ << ": " << message << "\n";
-  log_->Write(message);
+  host_->log().Write(message);
 }
 
 bool ScenarioRunner::RunFramesFor(long frames) {
@@ -357,7 +363,7 @@ bool ScenarioRunner::RunFramesFor(long frames) {
 json ScenarioRunner::Dump() {
   json d = EngineDump(*engine_);
   for (auto& [key, value] : dumpKeys_) AddDumpValue(d, key, value());
-  d["log"] = log_->TakeCaptured();
+  d["log"] = host_->log().TakeCaptured();
   return d;
 }
 

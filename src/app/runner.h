@@ -1,7 +1,8 @@
 // The headless scenario runner: runs the game without a window, frame by frame, from a script
 // of JSON lines (docs/scenarios.md). Its format is a public interface: operations and dump keys
-// are only ever added. The engine-level operations live here; the game adds its own through
-// AddOp and AddDumpKey (game_ops.cpp).
+// are only ever added. The runner's game is assembled by a GameHost (app/game_host.h) on the
+// headless backend. The engine-level operations live here; the game adds its own through AddOp
+// and AddDumpKey (game_ops.cpp).
 #pragma once
 
 #include <functional>
@@ -19,11 +20,10 @@ namespace cw {
 
 class Backend;
 class Engine;
+class GameHost;
 class HeadlessBackend;
-class Audio;
+class LocalStore;
 class Storage;
-class Prefs;
-class Log;
 
 struct RunnerOptions {
   std::string file;  // "-" reads standard input
@@ -78,7 +78,10 @@ class ScenarioRunner {
 
   Engine& engine() { return *engine_; }
   HeadlessBackend& backend() { return *backend_; }
-  Storage& storage() { return *storage_; }
+  GameHost& host() { return *host_; }
+  Storage& storage();
+  // The local store platform of the run, answering at once as its profile says.
+  LocalStore& store();
   bool sceneLoaded() const { return loaded_; }
   void EnsureSceneLoaded();
 
@@ -105,12 +108,9 @@ class ScenarioRunner {
 
   RunnerOptions options_;
   std::string tempDir_;  // removed at exit
-  std::unique_ptr<Log> log_;
   std::unique_ptr<HeadlessBackend> backend_;
-  std::unique_ptr<Audio> audio_;
-  std::unique_ptr<Storage> storage_;
-  std::unique_ptr<Prefs> prefs_;
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<GameHost> host_;  // the game, with the game's scenes
+  Engine* engine_ = nullptr;        // the host's
   bool loaded_ = false;
   std::ostream* err_ = nullptr;  // while Run runs
   int lineNumber_ = 0;

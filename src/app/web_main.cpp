@@ -11,19 +11,15 @@
 #include <emscripten/emscripten.h>
 #include <nlohmann/json.hpp>
 
-#include "account/local_store.h"
 #include "app/game_dump.h"
+#include "app/game_host.h"
 #include "app/replay_recorder.h"
 #include "backend/web_backend.h"
 #include "backend/web_haptics.h"
 #include "backend/web_storage.h"
-#include "platform/audio.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
-#include "scenes/scenes.h"
-#include "scenes/store_sheet.h"
 
 extern "C" {
 // Calls ready(arg) once the sound worker's clips are WAV files in `dir` (web_page.js).
@@ -43,14 +39,10 @@ EM_JS(void, ShowFailure, (const char* message), {
 
 // Everything the page runs; made once the persistent folder has loaded, kept until it closes.
 struct WebGame {
-  Log log;
   std::unique_ptr<WebBackend> backend;
-  std::unique_ptr<Audio> audio;
   std::unique_ptr<WebHaptics> haptics;
-  std::unique_ptr<Storage> storage;
-  std::unique_ptr<Prefs> prefs;
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<LocalStore> store;
+  std::unique_ptr<GameHost> host;
+  Engine* engine = nullptr;                  // the host's
   std::unique_ptr<ReplayRecorder> recorder;  // every game, into /persistent/replays
   std::vector<DumpKey> dumpKeys;
   std::string answer;  // the debug hook's last answer, valid until its next call
@@ -67,35 +59,28 @@ void Start() {
   }
   auto g = std::make_unique<WebGame>();
   g->backend = std::move(backend);
-  g->audio = std::make_unique<Audio>(kAssetsDir, g->backend->audio());
   g->haptics = std::make_unique<WebHaptics>();
-  g->storage = std::make_unique<Storage>(kDataDir);
-  PersistWrites(*g->storage);
-  g->prefs = std::make_unique<Prefs>(*g->storage, &g->log);
-  auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-  g->engine = std::make_unique<Engine>(EngineDef{.seed = seed,
-                                                 .log = &g->log,
-                                                 .audio = g->audio.get(),
-                                                 .storage = g->storage.get(),
-                                                 .prefs = g->prefs.get(),
-                                                 .haptics = g->haptics.get()});
+  // No store in the browser: the local store signs the player in on a sheet of its own.
+  g->host = std::make_unique<GameHost>(
+      *g->backend, GameDef{.seed = static_cast<uint64_t>(
+                               std::chrono::system_clock::now().time_since_epoch().count()),
+                           .dataDir = kDataDir,
+                           .assetsDir = kAssetsDir,
+                           .haptics = g->haptics.get(),
+                           .signInSheet = true,
+                           .prepareStorage = [](Storage& storage) { PersistWrites(storage); }});
+  g->engine = &g->host->engine();
+  // Replays of every game go to the persistent folder too; a hidden page keeps the game so far.
+  g->recorder = std::make_unique<ReplayRecorder>(ReplayRecorderDef{
+      .storage = &g->host->storage(), .recordedBy = "browser", .roundTimeSteps = true});
+  g->backend->taps.push_back(g->recorder.get());
   // The screen size is known before the first scene lays itself out.
   InputFrame first;
   first.screenWidth = g->backend->outputWidth();
   first.screenHeight = g->backend->outputHeight();
   first.pixelsPerPoint = static_cast<float>(g->backend->pixelRatio());
   first.safeArea = g->backend->safeArea();
-  g->engine->input().Begin(first);
-  // No store in the browser: the local store signs the player in on a sheet of its own.
-  g->store = std::make_unique<LocalStore>(MakeStoreSheet);
-  g->store->Attach(*g->engine);
-  SetStorePlatform(g->store.get());
-  RegisterScenes(*g->engine);
-  // Replays of every game go to the persistent folder too; a hidden page keeps the game so far.
-  g->recorder = std::make_unique<ReplayRecorder>(ReplayRecorderDef{
-      .storage = g->storage.get(), .recordedBy = "browser", .roundTimeSteps = true});
-  g->backend->taps.push_back(g->recorder.get());
-  g->engine->LoadSceneNow(kStartScene);
+  g->host->Start(kStartScene, first);
   g->dumpKeys = GameDumpKeys(*g->engine);
   game = g.release();
   game->backend->Run(*game->engine);
@@ -142,7 +127,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_state() {
   if (!game) return "null";
   nlohmann::json d = cw::EngineDump(*game->engine);
   for (auto& [key, value] : game->dumpKeys) cw::AddDumpValue(d, key, value());
-  d["log"] = game->log.TakeCaptured();
+  d["log"] = game->host->log().TakeCaptured();
   // What the engine was given this frame: the screen in pixels, its pixels per CSS pixel and
   // the safe-area insets in pixels.
   const cw::InputFrame& in = game->engine->input().frame();

@@ -13,11 +13,11 @@ constexpr size_t kMaxSaveFileBytes = 64 * 1024;
 }  // namespace
 
 std::string SaveFolderOf(const std::string& dataDir) {
-  return dataDir + "/game_SaveData";
+  return dataDir + "/" + kSaveFolderName;
 }
 
 std::string SaveFileOf(const std::string& dataDir) {
-  return dataDir + "/game_SaveData/inventory.txt";
+  return SaveFolderOf(dataDir) + "/inventory.txt";
 }
 
 bool ReadProgressFile(const std::string& path, ProgressData& data, std::string* problem) {
@@ -64,14 +64,6 @@ bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* 
   }
   return storage.Write(SaveFileOf(storage.persistentDataPath()),
                        EncodeRecordStream(ProgressToJson(data)), error);
-}
-
-void RemoveStaleTemporaries(Storage& storage, Log& log) {
-  const std::string root = storage.persistentDataPath();
-  for (const std::string& folder : {root, SaveFolderOf(root)})
-    for (const std::string& name : Storage::RemoveStaleTemporaries(folder))
-      log.Write("storage: removed " + folder + "/" + name +
-                ", left by a program that stopped while writing");
 }
 
 std::string GameSaveManager::SaveFolder() const {

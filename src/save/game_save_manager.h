@@ -14,7 +14,9 @@ class Level;
 class Log;
 class Storage;
 
-// The save folder and file of a persistent data folder.
+// The save folder's name inside the persistent data folder, and the save folder and file of a
+// persistent data folder.
+inline constexpr const char* kSaveFolderName = "game_SaveData";
 std::string SaveFolderOf(const std::string& dataDir);
 std::string SaveFileOf(const std::string& dataDir);
 // Reads the save file at `path` over `data`, every member that can be used (ApplyProgressJson).
@@ -29,11 +31,6 @@ bool LoadProgressFile(const std::string& path, ProgressData& data, Log& log);
 // Writes `data` as the save file of `storage`'s data folder, creating the folder; false with
 // `error` set when it could not be written (and storage's onWriteFailed told why).
 bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error);
-
-// At start-up: removes the temporary files that a stop between a write and its rename left in
-// the data folder and in the save folder (Storage::RemoveStaleTemporaries), with a log line for
-// each one removed.
-void RemoveStaleTemporaries(Storage& storage, Log& log);
 
 class GameSaveManager : public Component {
  public:

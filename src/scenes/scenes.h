@@ -7,8 +7,8 @@ namespace cw {
 
 class Engine;
 
-// Registers every scene of the game with the engine, removes the stale temporary files of the
-// data folder and installs the save notice (scenes/notice.h). Call once per engine.
+// Registers every scene of the game with the engine and installs the save notice
+// (scenes/notice.h). Call once per engine; app/game_host.h does, for every front end.
 void RegisterScenes(Engine& engine);
 
 }  // namespace cw

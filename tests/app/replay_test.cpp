@@ -14,6 +14,7 @@
 
 #include "account/local_store.h"
 #include "app/game_dump.h"
+#include "app/game_host.h"
 #include "app/game_ops.h"
 #include "app/replay_recorder.h"
 #include "app/runner.h"
@@ -26,7 +27,6 @@
 #include "platform/storage.h"
 #include "platform/ui.h"
 #include "save/game_save_manager.h"
-#include "scenes/scenes.h"
 #include "support/case_name.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -95,31 +95,20 @@ Vec2 ButtonPoint(Engine& e, const std::string& name) {
 class Session {
  public:
   Session()
-      : audio_(std::string(CW_SOURCE_DIR) + "/assets", backend.audio()),
-        storage_(dir.path()),
-        prefs_(storage_, &log_),
-        engine(EngineDef{.seed = 20240611,
-                         .log = &log_,
-                         .audio = &audio_,
-                         .storage = &storage_,
-                         .prefs = &prefs_}),
-        recorder(
-            ReplayRecorderDef{.storage = &storage_, .recordedBy = "test", .roundTimeSteps = true}),
+      : host_(backend, GameDef{.seed = 20240611,
+                               .dataDir = dir.path(),
+                               .assetsDir = std::string(CW_SOURCE_DIR) + "/assets",
+                               .echoLog = false}),
+        engine(host_.engine()),
+        recorder(ReplayRecorderDef{
+            .storage = &host_.storage(), .recordedBy = "test", .roundTimeSteps = true}),
         dumps(engine) {
-    log_.echo = false;
-    TetrisBlock::ResetGrids();
     Storage::CreateDirectories(dir / "game_SaveData");
     Storage::WriteFileAtomic(dir / "game_SaveData/inventory.txt",
                              EncodeRecordStream(ProgressToJson(ProgressData{2, 5, 3, 1})));
-    store_.Attach(engine);
-    SetStorePlatform(&store_);
-    RegisterScenes(engine);
     backend.taps = {&recorder, &dumps};
-    InputFrame first;
-    engine.input().Begin(first);
-    engine.LoadSceneNow(kGameScene);
+    host_.Start(kGameScene);
   }
-  ~Session() { SetStorePlatform(nullptr); }
 
   void Frame() { RunFrames(engine, backend, 1); }
   void Tap(Vec2 p, int frames = 3) {
@@ -159,14 +148,10 @@ class Session {
   RawEventBackend backend;
 
  private:
-  Log log_;
-  Audio audio_;
-  Storage storage_;
-  Prefs prefs_;
-  LocalStore store_;
+  GameHost host_;
 
  public:
-  Engine engine;
+  Engine& engine;
   ReplayRecorder recorder;
   DumpTap dumps;
 };

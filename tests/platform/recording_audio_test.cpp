@@ -6,13 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "account/local_store.h"
 #include "app/game_ops.h"
 #include "app/runner.h"
 #include "backend/headless.h"
-#include "core/tetris_block.h"
 #include "platform/audio.h"
-#include "scenes/scenes.h"
 #include "support/temp_dir.h"
 
 namespace cw {
@@ -45,21 +42,20 @@ TEST(RecordingAudioTest, AScenarioRunKeepsNoRecordOfItsSounds) {
 {"op":"step","frames":60}
 {"op":"dump"}
 )";
-  ScenarioRunner runner(
-      RunnerOptions{.file = file, .assetsDir = std::string(CW_SOURCE_DIR) + "/assets"});
-  TetrisBlock::ResetGrids();
-  LocalStore store;
-  store.Attach(runner.engine());
-  SetStorePlatform(&store);
-  RegisterScenes(runner.engine());
-  AddGameOps(runner, store);
   std::ostringstream out, err;
-  ASSERT_EQ(runner.Run(out, err), 0) << err.str();
-  SetStorePlatform(nullptr);
+  bool recordEmpty = false;
+  RunnerHooks hooks{.done = [&recordEmpty](ScenarioRunner& runner, int) {
+    recordEmpty = runner.backend().recording().events.empty();
+  }};
+  ASSERT_EQ(RunGameScenario(
+                RunnerOptions{.file = file, .assetsDir = std::string(CW_SOURCE_DIR) + "/assets"},
+                out, err, hooks),
+            0)
+      << err.str();
   auto dump = nlohmann::json::parse(out.str());
   EXPECT_FALSE(dump["audio"]["sounds"].empty()) << "the dump still reports the sounds";
   EXPECT_EQ(dump["audio"]["music"]["playing"], true);
-  EXPECT_TRUE(runner.backend().recording().events.empty());
+  EXPECT_TRUE(recordEmpty);
 }
 
 }  // namespace

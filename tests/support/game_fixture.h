@@ -1,5 +1,6 @@
-// A game in a headless engine for tests: the game's scenes, a recording audio device, a fresh
-// data folder, scripted input and frames of a fixed length. By default the saved level is 2,
+// A game in a headless engine for tests, assembled as the program does it (app/game_host.h): the
+// game's scenes, a recording audio device, a fresh data folder, scripted input and frames of a
+// fixed length. By default the saved level is 2,
 // so the game scene starts Playing (level 1 opens with the instruction panel).
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "account/local_store.h"
+#include "app/game_host.h"
 #include "audio/sound_manager.h"
 #include "backend/headless.h"
 #include "core/tetris_block.h"
@@ -24,7 +26,6 @@
 #include "save/save_format.h"
 #include "scenes/game_scene.h"
 #include "scenes/pieces.h"
-#include "scenes/scenes.h"
 #include "spawn/spawn_tetromino.h"
 #include "support/temp_dir.h"
 
@@ -48,27 +49,20 @@ class Game {
  public:
   explicit Game(GameOptions options = {})
       : backend_(options.width, options.height),
-        audio_(options.soundFiles ? std::string(CW_SOURCE_DIR) + "/assets" : dir_.path(),
-               backend_.audio()),
-        storage_(dir_.path()),
-        prefs_(storage_, &log_),
-        engine_(EngineDef{.seed = 1,
-                          .log = &log_,
-                          .audio = &audio_,
-                          .storage = &storage_,
-                          .prefs = &prefs_,
-                          .haptics = options.haptics}) {
-    log_.echo = false;
-    TetrisBlock::ResetGrids();
+        host_(backend_,
+              GameDef{.seed = 1,
+                      .dataDir = dir_.path(),
+                      .assetsDir =
+                          options.soundFiles ? std::string(CW_SOURCE_DIR) + "/assets" : dir_.path(),
+                      .haptics = options.haptics,
+                      .echoLog = false}),
+        engine_(host_.engine()) {
     if (options.levelNum > 0) {
       ProgressData data{options.levelNum, options.boomNum, options.boom2Num, options.volume};
       Storage::CreateDirectories(dir_ / "game_SaveData");
       Storage::WriteFileAtomic(dir_ / "game_SaveData/inventory.txt",
                                EncodeRecordStream(ProgressToJson(data)));
     }
-    store_.Attach(engine_);
-    SetStorePlatform(&store_);
-    RegisterScenes(engine_);
     backend_.pixelsPerPoint = options.pixelsPerPoint;
     backend_.safeArea = options.safeArea;
     backend_.touchScreen = options.touchScreen;
@@ -78,18 +72,15 @@ class Game {
     first.pixelsPerPoint = options.pixelsPerPoint;
     first.safeArea = options.safeArea;
     first.touchScreen = options.touchScreen;
-    engine_.input().Begin(first);
-    engine_.LoadSceneNow(options.scene);
+    host_.Start(options.scene, first);
   }
-
-  ~Game() { SetStorePlatform(nullptr); }
 
   Engine& engine() { return engine_; }
   // The local store platform, answering at once as its profile says.
-  LocalStore& store() { return store_; }
-  Log& log() { return log_; }
+  LocalStore& store() { return host_.store(); }
+  Log& log() { return host_.log(); }
   HeadlessBackend& backend() { return backend_; }
-  Storage& storage() { return storage_; }
+  Storage& storage() { return host_.storage(); }
   const std::string& dataDir() const { return dir_.path(); }
 
   // Runs frames of `dt` real seconds with whatever input is queued for the next one.
@@ -154,10 +145,10 @@ class Game {
   // Sound requests made since the last call, as paths.
   std::vector<std::string> Sounds() {
     std::vector<std::string> out;
-    for (auto& r : audio_.TakeRequests()) out.push_back(r.path);
+    for (auto& r : host_.audio().TakeRequests()) out.push_back(r.path);
     return out;
   }
-  std::vector<Audio::Request> SoundRequests() { return audio_.TakeRequests(); }
+  std::vector<Audio::Request> SoundRequests() { return host_.audio().TakeRequests(); }
   // Steps until the falling piece exists (after a release), at most `limit` frames.
   bool StepUntilPiece(int limit = 120) {
     for (int i = 0; i < limit && !piece(); ++i) Step();
@@ -166,13 +157,9 @@ class Game {
 
  private:
   TempDir dir_;
-  Log log_;
   HeadlessBackend backend_;
-  Audio audio_;
-  Storage storage_;
-  Prefs prefs_;
-  LocalStore store_;
-  Engine engine_;
+  GameHost host_;
+  Engine& engine_;
 };
 
 }  // namespace cw::testing
