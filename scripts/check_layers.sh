@@ -8,6 +8,12 @@
 #   - the bot (src/bot) includes only engine and bot headers, and names no SDL or emscripten
 #     header: it sees what a player sees through the program, never the game's code; and
 #     nothing but the program (src/app) and the tests includes the bot;
+#   - one assembly of a game: only the game host (src/app/game_host.cpp) registers the scenes,
+#     sets the process-wide store platform and empties the static wells, in the program, the
+#     tests, the benchmarks and the tools alike;
+#   - the headless program links no window library: the program's files outside the window's
+#     part (src/app/desktop.*, src/app/replay_window.*) include no SDL header and no SDL
+#     backend, and src/CMakeLists.txt gives the headless targets no SDL library;
 #   - no project include climbs out of its folder with "../".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,9 +50,28 @@ for dir in platform backend "${game_dirs[@]}"; do
     fail "$hit: only the program wires the bot in"
   done < <(grep -HnE '^\s*#\s*include\s*"bot/' "src/$dir"/*.h "src/$dir"/*.cpp 2>/dev/null || true)
 done
+# Calls only: the files that declare and define these functions are left out.
+while IFS= read -r hit; do
+  fail "$hit: only the game host (src/app/game_host.cpp) assembles a game"
+done < <(grep -rHnE '\b(RegisterScenes|SetStorePlatform|ResetGrids)\s*\(' src tests bench tools |
+         grep -vE '^src/(app/game_host\.cpp|scenes/scenes\.(h|cpp)|account/store_platform\.(h|cpp)|core/tetris_block\.(h|cpp)):' ||
+         true)
+window_files='^src/app/(desktop|replay_window)\.(h|cpp):'
+while IFS= read -r hit; do
+  fail "$hit: the headless program's files include no SDL header and no SDL backend"
+done < <(grep -HnE '^\s*#\s*include\s*[<"](SDL|backend/sdl_)' src/app/*.h src/app/*.cpp |
+         grep -vE "$window_files" || true)
+for target in cw_app_headless crosswell; do
+  if ! grep -qE "^\s*target_link_libraries\(${target}\b" src/CMakeLists.txt; then
+    fail "src/CMakeLists.txt: no target_link_libraries(${target} ...) to check"
+  elif sed -nE "/^\s*target_link_libraries\(${target}\b/,/\)/p" src/CMakeLists.txt |
+       grep -qE 'SDL|cw_sdl|cw_app\b|FONTCONFIG|PNG'; then
+    fail "src/CMakeLists.txt: ${target} links a window library; the headless program must not"
+  fi
+done
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
 
-[ "$status" -eq 0 ] && echo "layers: the engine, the backends, the game and the bot keep to their own" >&2
+[ "$status" -eq 0 ] && echo "layers: the engine, the backends, the game, the bot and the headless program keep to their own; one host assembles the game" >&2
 exit "$status"

@@ -110,9 +110,11 @@ int RunBot(const BotRunOptions& options, std::ostream& out, std::ostream& err) {
   int status = 0;
   {
     HeadlessBackend backend(1080, 1920);
+    // Nothing sounds: the music is opened as a stream and never read in.
     GameHost host(backend, GameDef{.seed = options.seed,
                                    .dataDir = dataDir,
                                    .assetsDir = options.assetsDir,
+                                   .streamClipsLongerThan = 10,
                                    .echoLog = false});
     Engine& engine = host.engine();
     Log& log = host.log();

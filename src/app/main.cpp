@@ -1,4 +1,7 @@
 // Crosswell: plays the game in a window, or runs a scenario headless (`crosswell run FILE`).
+// One command line, two programs (src/CMakeLists.txt): `crosswell` is built without the window
+// and hands the window's commands over to `crosswell-window` (CW_WINDOW_PROGRAM), the same
+// command line with the window inside, so that headless runs load no window library.
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -10,9 +13,10 @@
 #include "app/bot_run.h"
 #include "app/desktop.h"
 #include "app/game_ops.h"
+#include "app/program_files.h"
 #include "app/replay_window.h"
 #include "app/runner.h"
-#include "scenes/scenes.h"
+#include "flow/scene_ids.h"
 
 // In sanitizer builds: fontconfig keeps its configuration for the life of the process and frees
 // it only on FcFini, which SDL_ttf users do not call; LeakSanitizer asks this hook which leaks
@@ -114,9 +118,14 @@ int main(int argc, char** argv) {
     return cw::RunBot(botOptions, std::cout, std::cerr);
   }
 
-  if (*replay)
+  if (*replay) {
+#ifdef CW_WINDOW_PROGRAM
     return cw::RunReplayWindow(
         cw::ReplayWindowOptions{.file = replayFile, .assetsDir = cw::FindAssetsDir()});
+#else
+    return cw::RunWindowProgram(argv);
+#endif
+  }
 
   if (*run) {
     cw::RunnerOptions options;
@@ -133,6 +142,9 @@ int main(int argc, char** argv) {
     return cw::RunScenarioFile(options, std::cout, std::cerr);
   }
 
+#ifndef CW_WINDOW_PROGRAM
+  return cw::RunWindowProgram(argv);
+#else
   cw::DesktopOptions options;
   options.dataDir = dataDir;
   options.scene = withBot && app.count("--scene") == 0 ? cw::kGameScene : scene;
@@ -148,4 +160,5 @@ int main(int argc, char** argv) {
   options.assetsDir = cw::FindAssetsDir();
   options.renderer = renderer;
   return cw::RunDesktop(options);
+#endif
 }

@@ -51,10 +51,12 @@ ScenarioRunner::ScenarioRunner(RunnerOptions options) : options_(std::move(optio
   backend_ = std::make_unique<HeadlessBackend>(options_.width, options_.height);
   // The dump reads the sound requests and what plays, never the device's own record.
   backend_->recording().keepEvents = false;
-  // The local store answers at once as scripted; no sign-in sheet waits for a player.
-  host_ = std::make_unique<GameHost>(
-      *backend_,
-      GameDef{.seed = options_.seed, .dataDir = dataDir, .assetsDir = options_.assetsDir});
+  // The local store answers at once as scripted; no sign-in sheet waits for a player. Nothing
+  // sounds here, so the music (38 s, 1.7 MB) is opened as a stream and never read in.
+  host_ = std::make_unique<GameHost>(*backend_, GameDef{.seed = options_.seed,
+                                                        .dataDir = dataDir,
+                                                        .assetsDir = options_.assetsDir,
+                                                        .streamClipsLongerThan = 10});
   engine_ = &host_->engine();
   // The screen size is known from the start, before any frame has run.
   InputFrame first;
