@@ -14,6 +14,8 @@
 #   - the headless program links no window library: the program's files outside the window's
 #     part (src/app/desktop.*, src/app/replay_window.*) include no SDL header and no SDL
 #     backend, and src/CMakeLists.txt gives the headless targets no SDL library;
+#   - the mix's loudness rules have one home, src/backend/loudness.json: neither the desktop's
+#     mixer nor the page's limiter and sound library write a number of their own for them;
 #   - no project include climbs out of its folder with "../".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +71,12 @@ for target in cw_app_headless crosswell; do
     fail "src/CMakeLists.txt: ${target} links a window library; the headless program must not"
   fi
 done
+while IFS= read -r hit; do
+  fail "$hit: the loudness rules come from src/backend/loudness.json, not a number here"
+done < <({ grep -HnE '\b(kLookaheadSeconds|kReleaseSeconds|kRepeatWindow|kCeiling)\s*=\s*[0-9.]' \
+             src/backend/audio_mixer.h src/backend/audio_mixer.cpp
+           grep -HnE '\b(CEILING|LOOKAHEAD|RELEASE|REPEAT[A-Z_]*)\s*=\s*[0-9.]|(attack|release)\.value\s*=\s*[0-9.]|(ceiling|lookaheadSeconds|releaseSeconds|repeatWindowSeconds)\s*:\s*[0-9.]' \
+             src/backend/web_limiter.js src/backend/web_audio.js; } || true)
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)

@@ -12,17 +12,19 @@
 #include <map>
 #include <vector>
 
+#include "backend/loudness.h"
 #include "platform/audio.h"
 
 namespace cw {
 
 // Keeps a stream below a ceiling with no audible distortion: the gain falls ahead of a peak
 // over kLookaheadSeconds (the stream is delayed by as much) and comes back with a time constant
-// of kReleaseSeconds. Below the ceiling the stream passes unchanged, only delayed.
+// of kReleaseSeconds. Below the ceiling the stream passes unchanged, only delayed. The page's
+// limiter (web_limiter.js) is this one in JavaScript, with the same rules (backend/loudness.h).
 class Limiter {
  public:
-  static constexpr double kLookaheadSeconds = 0.002;
-  static constexpr double kReleaseSeconds = 0.08;
+  static constexpr double kLookaheadSeconds = loudness::kLookaheadSeconds;
+  static constexpr double kReleaseSeconds = loudness::kReleaseSeconds;
 
   // `ceiling` in full scale (1 = the largest 16-bit sample).
   Limiter(int rate, int channels, float ceiling);
@@ -56,9 +58,9 @@ class Limiter {
 
 class Mixer {
  public:
-  static constexpr int kMaxVoices = 64;           // one-shots past this replace the oldest
-  static constexpr double kRepeatWindow = 0.030;  // seconds
-  static constexpr float kCeiling = 0.89f;        // the limiter's, about -1 dB of full scale
+  static constexpr int kMaxVoices = 64;  // one-shots past this replace the oldest
+  static constexpr double kRepeatWindow = loudness::kRepeatWindowSeconds;
+  static constexpr float kCeiling = loudness::kCeiling;  // the limiter's, about -1 dBFS
 
   // Output: `rate` frames per second of `channels` (1 or 2) interleaved 16-bit samples.
   Mixer(int rate, int channels);
@@ -88,6 +90,8 @@ class Mixer {
   // Voices sounding or waiting to sound.
   int voiceCount() const;
   float limiterGain() const { return limiter_.gain(); }
+  // Frames between a voice's sample and the output: the limiter's look-ahead.
+  int latencyFrames() const { return limiter_.latencyFrames(); }
 
  private:
   struct Voice {

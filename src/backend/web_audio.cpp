@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backend/loudness.h"
 #include "backend/web_glue.h"
 
 namespace cw {
@@ -19,7 +20,8 @@ float CleanScale(float v) {
 }  // namespace
 
 WebAudioDevice::WebAudioDevice() {
-  cw_audio_init();
+  cw_audio_init(loudness::kCeiling, loudness::kLookaheadSeconds, loudness::kReleaseSeconds,
+                loudness::kRepeatWindowSeconds);
 }
 
 // The clip's AudioBuffer, made on first use; 0 when the clip cannot be played.

@@ -22,6 +22,10 @@ var CrosswellAudio = {
     paused: false,
     gestured: false,
     limiterKind: 'none',  // which limiter the mix passes: 'worklet' or 'compressor'
+    // The loudness rules (src/backend/loudness.json), handed over by cw_audio_init: the
+    // limiter's ceiling, look-ahead and release, and the window in which repeats of one clip
+    // on one source merge. The page has no numbers of its own for them.
+    rules: null,
     failed: false,       // no Web Audio here
 
     source: function(id) {
@@ -101,10 +105,11 @@ var CrosswellAudio = {
     },
 
     // The limiter (web_limiter.js, served as limiter.js) holds several clips started at once
-    // under full scale without clipping them; until its module has loaded, or where the browser
-    // has no AudioWorklet, a compressor stands in: -3 dBFS, a hard knee, a steep ratio, with the
-    // mix scaled down by the make-up gain that browsers add after it ((1 / gain at full
-    // scale)^0.6), so that what stays under the threshold keeps its loudness.
+    // under the rules' ceiling without clipping them; until its module has loaded, or where
+    // the browser has no AudioWorklet, a compressor stands in: -3 dBFS, a hard knee, a steep
+    // ratio, the rules' look-ahead as its attack and their release, with the mix scaled down by
+    // the make-up gain that browsers add after it ((1 / gain at full scale)^0.6), so that what
+    // stays under the threshold keeps its loudness.
     compressorThreshold: -3,
     compressorRatio: 20,
 
@@ -120,15 +125,16 @@ var CrosswellAudio = {
     // A limiter on `ctx`: {input, output}; the worklet's when `worklet`, else the compressor.
     limiter: function(ctx, worklet) {
       if (worklet) {
-        var node = new AudioWorkletNode(ctx, 'crosswell-limiter');
+        var node = new AudioWorkletNode(ctx, 'crosswell-limiter',
+                                        {processorOptions: CWAudio.rules});
         return {input: node, output: node};
       }
       var c = ctx.createDynamicsCompressor();
       c.threshold.value = CWAudio.compressorThreshold;
       c.knee.value = 0;
       c.ratio.value = CWAudio.compressorRatio;
-      c.attack.value = 0.002;
-      c.release.value = 0.15;
+      c.attack.value = CWAudio.rules.lookaheadSeconds;
+      c.release.value = CWAudio.rules.releaseSeconds;
       var atFullScale = CWAudio.compressorThreshold * (1 - 1 / CWAudio.compressorRatio);  // dB
       var scale = ctx.createGain();
       scale.gain.value = Math.pow(Math.pow(10, atFullScale / 20), 0.6);
@@ -197,13 +203,16 @@ var CrosswellAudio = {
   },
 
   cw_audio_init__deps: ['$CWAudio', '$FS'],
-  cw_audio_init: function() {
+  cw_audio_init: function(ceiling, lookaheadSeconds, releaseSeconds, repeatWindowSeconds) {
+    CWAudio.rules = {ceiling: ceiling, lookaheadSeconds: lookaheadSeconds,
+                     releaseSeconds: releaseSeconds, repeatWindowSeconds: repeatWindowSeconds};
     CWAudio.sources = new Map();
     Module['crosswellAudioState'] = function() {
       return CWAudio.ctx ? CWAudio.ctx.state : CWAudio.failed ? 'none' : 'suspended';
     };
     Module['crosswellLimiter'] = function() { return CWAudio.limiterKind; };
     Module['crosswellRenderMix'] = CWAudio.renderMix;
+    Module['crosswellLoudnessRules'] = function() { return CWAudio.rules; };
     // The events that count as the player's gesture (a touchstart does not: its touchend does).
     var unlock = function() {
       CWAudio.gestured = true;
@@ -283,6 +292,17 @@ var CrosswellAudio = {
   cw_audio_one_shot: function(source, clip, scale) {
     var buffer = CWAudio.clips[clip];
     if (!CWAudio.ctx || !buffer) return;  // before the first touch nobody could hear it
+    // The same clip started again a moment ago sounds as one, at the louder of the two scales:
+    // stacked copies of one waveform would only add up to a louder, clipping copy of it.
+    var now = CWAudio.ctx.currentTime;
+    for (var i = 0; i < CWAudio.shots.length; ++i) {
+      var earlier = CWAudio.shots[i];
+      if (earlier.source === source && earlier.buffer === buffer &&
+          now - earlier.at <= CWAudio.rules.repeatWindowSeconds) {
+        earlier.gain.gain.value = Math.max(earlier.gain.gain.value, scale);
+        return;
+      }
+    }
     var s = CWAudio.source(source);
     var node = CWAudio.ctx.createBufferSource();
     node.buffer = buffer;
@@ -290,7 +310,7 @@ var CrosswellAudio = {
     gain.gain.value = scale;
     node.connect(gain);
     gain.connect(s.gain);
-    var shot = {node: node, gain: gain, source: source};
+    var shot = {node: node, gain: gain, source: source, buffer: buffer, at: now};
     node.onended = function() {
       gain.disconnect();
       var i = CWAudio.shots.indexOf(shot);

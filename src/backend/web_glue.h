@@ -40,7 +40,10 @@ int cw_gl_cached_texts(void);
 int cw_gl_lost(void);
 
 // ---- Sound (Web Audio) ---------------------------------------------------------------------
-void cw_audio_init(void);
+// The loudness rules (backend/loudness.h): the limiter's ceiling in full scale, its look-ahead
+// and release in seconds, and the window in seconds in which repeats of a one-shot merge.
+void cw_audio_init(float ceiling, double lookaheadSeconds, double releaseSeconds,
+                   double repeatWindowSeconds);
 // 16-bit samples, interleaved when stereo; returns the clip's id (> 0), or 0.
 int cw_audio_clip(const int16_t* samples, int frames, int channels, int sampleRate);
 void cw_audio_free_clip(int clip);

@@ -156,8 +156,9 @@ TEST_P(MixerResampleTest, KeepsPitchLengthAndLoudness) {
   mixer.PlayOneShot(1, test::SineClip(441, 0.5, 0.5f, c.clipRate), 1);
   std::vector<int16_t> out = Render(mixer, 0.6);
   EXPECT_NEAR(Crossings(out, c.channels), 220, 1);
-  EXPECT_NEAR(static_cast<double>(HeardFrames(out, c.channels)), 0.5 * c.outputRate,
-              0.004 * c.outputRate);
+  // Heard for the clip's length, after the limiter's look-ahead.
+  EXPECT_NEAR(static_cast<double>(HeardFrames(out, c.channels)),
+              0.5 * c.outputRate + mixer.latencyFrames(), 0.004 * c.outputRate);
   EXPECT_NEAR(Peak(out), 0.5 * 32767, 0.01 * 32767);
 }
 
@@ -173,7 +174,7 @@ TEST(MixerTest, ALoopingClipGoesOnAcrossItsEndAndAnotherEnds) {
   Mixer mixer(kRate, 2);
   mixer.Play(1, test::SineClip(450, 0.5, 0.1f, 22050), 1, /*loop=*/true);
   mixer.Play(2, test::ConstantClip(1000, 0.01f), 1, /*loop=*/false);
-  std::vector<int16_t> out = Render(mixer, 0.5);
+  std::vector<int16_t> out = Render(mixer, 0.5 + Limiter::kLookaheadSeconds);
   EXPECT_TRUE(mixer.IsPlaying(1));
   EXPECT_FALSE(mixer.IsPlaying(2));
   // Five times round a tenth of a second of 450 Hz: 225 cycles and no gap at the seams.
@@ -204,8 +205,9 @@ TEST(MixerTest, VolumeChangesReachVoicesAlreadyPlayingWithoutAStep) {
   EXPECT_EQ(Render(mixer, 0.1).back(), 2000);
   mixer.SetVolume(4, 0.25f);
   std::vector<int16_t> ramp = Render(mixer, 1024.0 / kRate);
-  EXPECT_GT(ramp[200], 500) << "the change is spread over a buffer";
-  EXPECT_LT(ramp[200], 2000);
+  const auto middle = 2 * static_cast<size_t>(mixer.latencyFrames() + 100);  // past the delay
+  EXPECT_GT(ramp[middle], 500) << "the change is spread over a buffer";
+  EXPECT_LT(ramp[middle], 2000);
   EXPECT_EQ(Render(mixer, 0.1).back(), 500);
 }
 

@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const {after, before, describe, test} = require('node:test');
 
 const {near, openSession, sleep, steerable} = require('./support.js');
+const loudness = require('../../src/backend/loudness.json');
 
 const NAVY = [0x0e, 0x15, 0x26];
 
@@ -134,11 +135,17 @@ describe('a running game on a phone', () => {
     assert.equal(stacked.limiter, 'worklet', 'Chromium runs the limiter as an AudioWorklet');
     assert.equal(await phone.evaluate('Module.crosswellLimiter()'), 'worklet',
                  'and so does the page\'s own mix');
-    assert.ok(stacked.limited <= 1.0, `four stacked clips peak at ${stacked.limited}`);
-    assert.ok(stacked.guarded <= 1.0);
+    // The page's rules are the one definition's (src/backend/loudness.json), and the mix stays
+    // under its ceiling.
+    const page = await phone.evaluate('Module.crosswellLoudnessRules()');
+    for (const [key, value] of Object.entries(loudness).filter(([k]) => k !== 'why'))
+      assert.ok(Math.abs(page[key] - value) < 1e-6, `${key}: ${page[key]}, the rule ${value}`);
+    const ceiling = loudness.ceiling + 1e-3;  // the worklet's output, rounded to 32-bit floats
+    assert.ok(stacked.limited <= ceiling, `four stacked clips peak at ${stacked.limited}`);
+    assert.ok(stacked.guarded <= ceiling);
     const chimes = await phone.evaluate(
         `Module.crosswellRenderMix(['Music/XiaoChu', 'Music/XiaoChu'], 3, 0.6)`);
-    assert.ok(chimes.limited <= 1.0, `two stacked chimes peak at ${chimes.limited}`);
+    assert.ok(chimes.limited <= ceiling, `two stacked chimes peak at ${chimes.limited}`);
     // One clip alone keeps the loudness the game asked for.
     for (const r of [stacked, chimes])
       assert.ok(Math.abs(r.one - r.oneAsked) <= 0.05 * r.oneAsked,
