@@ -3,9 +3,12 @@
 // commands are handed over to crosswell-window, which loads them. What the loader loads is
 // read from its own report (LD_DEBUG=libs).
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -101,6 +104,33 @@ TEST(HeadlessProgramTest, TheWindowsCommandsGoToTheWindowProgram) {
     ++programs;
   EXPECT_EQ(programs, 2u) << "handed over by exec";
   EXPECT_FALSE(WindowLibraries(s.err).empty());
+}
+
+TEST(HeadlessProgramTest, AloneItSaysWhatIsMissingAndRunsWhatNeedsNothingElse) {
+  TempDir dir;
+  const std::string alone = dir / "crosswell";
+  std::filesystem::copy_file(CW_CROSSWELL_BINARY, alone);
+  const std::string file = dir / "shot.jsonl";
+  std::ofstream(file) << "{\"op\":\"step\",\"frames\":1}\n{\"op\":\"screenshot\",\"path\":\"" +
+                             (dir / "shot.png") + "\"}\n";
+  auto run = [&](const std::string& arguments) {
+    const std::string command =
+        "'" + alone + "' " + arguments + " >/dev/null 2>'" + (dir / "err.txt") + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir / "err.txt");
+    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                     std::string(std::istreambuf_iterator<char>(in), {})};
+  };
+  auto [status, err] = run("--size 360x640");  // the window
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("the window program (crosswell-window) is not installed"), std::string::npos)
+      << err;
+  std::tie(status, err) = run("run '" + file + "'");
+  EXPECT_EQ(status, 2) << "a screenshot it cannot make is a fault of the run";
+  EXPECT_NE(err.find("the pictures module (crosswell-pictures.so) is not installed"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(run("--version").first, 0);
 }
 
 }  // namespace
