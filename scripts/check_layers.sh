@@ -67,7 +67,7 @@ for target in cw_app_headless crosswell; do
   if ! grep -qE "^\s*target_link_libraries\(${target}\b" src/CMakeLists.txt; then
     fail "src/CMakeLists.txt: no target_link_libraries(${target} ...) to check"
   elif sed -nE "/^\s*target_link_libraries\(${target}\b/,/\)/p" src/CMakeLists.txt |
-       grep -qE 'SDL|cw_sdl|cw_app\b|FONTCONFIG|PNG'; then
+       grep -E 'SDL|cw_sdl|cw_app\b|FONTCONFIG|PNG' >/dev/null; then
     fail "src/CMakeLists.txt: ${target} links a window library; the headless program must not"
   fi
 done
