@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "account/store_platform.h"
-#include "app/replay_recorder.h"
 #include "core/tetris_block.h"
 #include "platform/backend.h"
 #include "save/game_save_manager.h"
@@ -23,7 +22,7 @@ std::vector<GameHost*>& Alive() {
 // The storage's start: runs before Prefs, the first member that reads the folder.
 Storage& StartedStorage(Storage& storage, Log& log, const GameDef& def) {
   if (def.prepareStorage) def.prepareStorage(storage);
-  storage.Start(log, GameHost::DataSubfolders());
+  StartGameStorage(storage, log);
   return storage;
 }
 
@@ -33,10 +32,6 @@ Log& QuietOrEcho(Log& log, bool echo) {
 }
 
 }  // namespace
-
-std::vector<std::string> GameHost::DataSubfolders() {
-  return {kSaveFolderName, ReplayRecorder::kFolderName};
-}
 
 GameHost::GameHost(Backend& backend, GameDef def)
     : def_(std::move(def)),

@@ -64,10 +64,6 @@ class GameHost {
   LocalStore& store() { return store_; }
   const GameDef& def() const { return def_; }
 
-  // The names, inside the data folder, of the folders the game writes to; the storage's start
-  // clears what an interrupted write left in them.
-  static std::vector<std::string> DataSubfolders();
-
  private:
   GameDef def_;
   Backend& backend_;

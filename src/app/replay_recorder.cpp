@@ -147,7 +147,7 @@ json ReplayFacts(Engine& engine) {
 ReplayRecorder::ReplayRecorder(ReplayRecorderDef def) : def_(std::move(def)) {}
 
 std::string ReplayRecorder::FolderOf(const std::string& dataDir) {
-  return dataDir + "/" + kFolderName;
+  return dataDir + "/replays";
 }
 
 std::vector<std::string> ReplayRecorder::List(const std::string& dataDir) {

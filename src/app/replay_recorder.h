@@ -63,8 +63,7 @@ class ReplayRecorder : public FrameTap {
   // The replay files written so far by this recorder, oldest first.
   const std::vector<std::string>& written() const { return written_; }
 
-  // The replays folder's name inside a data folder, its path, and its replays, oldest first.
-  static constexpr const char* kFolderName = "replays";
+  // The replays folder of a data folder, and its replays, oldest first.
   static std::string FolderOf(const std::string& dataDir);
   static std::vector<std::string> List(const std::string& dataDir);
 

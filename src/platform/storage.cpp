@@ -125,13 +125,16 @@ std::vector<std::string> Storage::RemoveStaleTemporaries(const std::string& fold
   return removed;
 }
 
-void Storage::Start(Log& log, const std::vector<std::string>& subfolders) {
-  std::vector<std::string> folders{dir_};
-  for (const std::string& sub : subfolders) folders.push_back(dir_ + "/" + sub);
-  for (const std::string& folder : folders)
+void Storage::Start(Log* log, const std::vector<std::string>& folders) {
+  if (started_) return;
+  started_ = true;
+  std::vector<std::string> all = {dir_};
+  for (const std::string& folder : folders) all.push_back(dir_ + "/" + folder);
+  for (const std::string& folder : all)
     for (const std::string& name : RemoveStaleTemporaries(folder))
-      log.Write("storage: removed " + folder + "/" + name +
-                ", left by a program that stopped while writing");
+      if (log)
+        log->Write("storage: removed " + folder + "/" + name +
+                   ", left by a program that stopped while writing");
 }
 
 bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,

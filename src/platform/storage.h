@@ -45,11 +45,11 @@ class Storage {
   // (or is this one, which at start-up has no write under way). Returns the names removed.
   static std::vector<std::string> RemoveStaleTemporaries(const std::string& folder);
 
-  // The folder's start in this process, before anything reads or writes it: removes what a stop
-  // between a write and its rename left (RemoveStaleTemporaries) in the data folder and in each
-  // of `subfolders` (paths inside it that the program writes to, such as "game_SaveData"),
-  // with a line in `log` for each file removed. A folder that does not exist yet is skipped.
-  void Start(Log& log, const std::vector<std::string>& subfolders = {});
+  // The storage's start, before anything reads or writes through it: removes the stale
+  // temporaries (RemoveStaleTemporaries) in the data folder and in each of `folders`, the
+  // folders inside it that the program writes (relative paths), with a log line for each file
+  // removed. Only the first call does anything.
+  void Start(Log* log, const std::vector<std::string>& folders);
 
   // Called after every successful write through this object (the web build persists its
   // virtual file system there).
@@ -67,6 +67,7 @@ class Storage {
 
  private:
   std::string dir_;
+  bool started_ = false;
 };
 
 // Integer key-value preferences kept in one file of the data folder. Values change in memory

@@ -13,11 +13,11 @@ constexpr size_t kMaxSaveFileBytes = 64 * 1024;
 }  // namespace
 
 std::string SaveFolderOf(const std::string& dataDir) {
-  return dataDir + "/" + kSaveFolderName;
+  return dataDir + "/game_SaveData";
 }
 
 std::string SaveFileOf(const std::string& dataDir) {
-  return SaveFolderOf(dataDir) + "/inventory.txt";
+  return dataDir + "/game_SaveData/inventory.txt";
 }
 
 bool ReadProgressFile(const std::string& path, ProgressData& data, std::string* problem) {
@@ -64,6 +64,14 @@ bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* 
   }
   return storage.Write(SaveFileOf(storage.persistentDataPath()),
                        EncodeRecordStream(ProgressToJson(data)), error);
+}
+
+std::vector<std::string> GameDataFolders() {
+  return {"game_SaveData", "replays"};
+}
+
+void StartGameStorage(Storage& storage, Log& log) {
+  storage.Start(&log, GameDataFolders());
 }
 
 std::string GameSaveManager::SaveFolder() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/object.h"
 #include "save/save_format.h"
@@ -14,9 +15,7 @@ class Level;
 class Log;
 class Storage;
 
-// The save folder's name inside the persistent data folder, and the save folder and file of a
-// persistent data folder.
-inline constexpr const char* kSaveFolderName = "game_SaveData";
+// The save folder and file of a persistent data folder.
 std::string SaveFolderOf(const std::string& dataDir);
 std::string SaveFileOf(const std::string& dataDir);
 // Reads the save file at `path` over `data`, every member that can be used (ApplyProgressJson).
@@ -31,6 +30,14 @@ bool LoadProgressFile(const std::string& path, ProgressData& data, Log& log);
 // Writes `data` as the save file of `storage`'s data folder, creating the folder; false with
 // `error` set when it could not be written (and storage's onWriteFailed told why).
 bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error);
+
+// The folders inside the data folder that the game writes: the save folder (with the records)
+// and the replays.
+std::vector<std::string> GameDataFolders();
+// The start of the game's storage, once, before anything reads or writes it: removes the
+// temporary files that a stop between a write and its rename left in the data folder and in
+// each of GameDataFolders (Storage::Start), with a log line for each one removed.
+void StartGameStorage(Storage& storage, Log& log);
 
 class GameSaveManager : public Component {
  public:

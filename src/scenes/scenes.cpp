@@ -10,7 +10,7 @@ namespace cw {
 void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kStartScene, "Start", BuildStartScene);
   engine.RegisterScene(kGameScene, "Game", BuildGameScene);
-  // Before the first scene: a failed save is told on screen.
+  // A failed save is told on screen.
   InstallSaveNotice(engine);
 }
 
