@@ -44,6 +44,24 @@ std::optional<int32_t> JsonInt32(const json& value) {
   return std::nullopt;
 }
 
+std::optional<int64_t> JsonInt64(const json& value) {
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<uint64_t>();
+    if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(v);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (value.is_number_float()) {
+    const auto v = value.get<double>();
+    // 2^63 itself is out of range; every double below it converts exactly.
+    const double limit = std::ldexp(1.0, 63);
+    if (!(v >= -limit && v < limit)) return std::nullopt;
+    if (std::trunc(v) != v) return std::nullopt;
+    return static_cast<int64_t>(v);
+  }
+  return std::nullopt;
+}
+
 std::optional<float> JsonFloat(const json& value) {
   if (!value.is_number()) return std::nullopt;
   const auto v = value.get<double>();

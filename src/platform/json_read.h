@@ -23,6 +23,9 @@ std::optional<nlohmann::json> ParseJsonObject(std::string_view text, std::string
 // 2^63 included (a 64-bit signed reading of those would wrap them into range).
 std::optional<int32_t> JsonInt32(const nlohmann::json& value);
 
+// The same rule for the 64-bit signed range (counts that may grow past 32 bits).
+std::optional<int64_t> JsonInt64(const nlohmann::json& value);
+
 // A JSON number that rounds to a finite single-precision float; nothing for other values. A
 // text just past the largest float that still rounds to it ("3.4028235e+38") is accepted.
 std::optional<float> JsonFloat(const nlohmann::json& value);

@@ -369,13 +369,18 @@ TEST(ReplayTest, TheRunnerKeepsItsGamesWithTheirScriptedChanges) {
   EXPECT_NE(text.find(R"({"op":"blocks","well":"N","cells":[[0,0],[4,0]]})"), std::string::npos);
   EXPECT_NE(text.find(R"({"op":"click","button":"Boom"})"), std::string::npos);
 
-  // Played again with a dump at its end, it ends where the original did.
-  auto again = testing::RunScenario(text + R"({"op":"dump"})" + "\n");
+  // Played again, it ends where the original did.
+  TempDir other;
+  Write(other / "replay.jsonl", text);
+  Played again = PlayReplay(other / "replay.jsonl");
   ASSERT_EQ(again.status, 0) << again.err;
-  ASSERT_EQ(again.dumps.size(), 1u);
+  ASSERT_FALSE(again.dumps.empty());
+  // The runner's dump holds the sounds since the run began, the tap's those of the frame.
+  json last = json::parse(again.dumps.back());
   end.erase("log");
-  again.dumps[0].erase("log");
-  EXPECT_EQ(again.dumps[0], end);
+  end["audio"].erase("sounds");
+  last["audio"].erase("sounds");
+  EXPECT_EQ(last, end);
   EXPECT_EQ(end["frame"], 241);
 }
 
