@@ -21,9 +21,9 @@
 #include "platform/frame_loop.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "save/game_save_manager.h"
 #include "save/level.h"
 #include "scenes/scenes.h"
-#include "save/game_save_manager.h"
 
 namespace cw {
 

@@ -12,9 +12,9 @@
 #include "platform/frame_loop.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "save/game_save_manager.h"
 #include "scenes/scenes.h"
 #include "scenes/store_sheet.h"
-#include "save/game_save_manager.h"
 
 namespace cw {
 

@@ -78,7 +78,8 @@ void AddReplayOps(ScenarioRunner& runner) {
     e.time().SetTimeScale(static_cast<float>(header.timeScale));
     r->SetFirstScene(header.scene);
   });
-  runner.SetReplayRules({.headerOp = "replay", .ops = RecordedOps(), .mostFrames = kMostReplayFrames});
+  runner.SetReplayRules(
+      {.headerOp = "replay", .ops = RecordedOps(), .mostFrames = kMostReplayFrames});
 
   runner.AddOp("stats", false, [r](const json& line) {
     Storage& storage = r->storage();

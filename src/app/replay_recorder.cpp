@@ -107,8 +107,8 @@ const std::set<std::string>& RecordedOps() {
   // What BeginGame, WriteScreen, WriteInput, FlushSteps and AfterFrame write, and the scripted
   // changes that the runner's own games copy in (RecordRunnerGames).
   static const std::set<std::string> ops = {
-      "replay", "screen", "stats", "progress", "step",   "steps",  "expect", "focus", "key",
-      "mouse",  "touch",  "click", "blocks",   "clear",  "pieces", "store",  "load"};
+      "replay", "screen", "stats", "progress", "step",  "steps",  "expect", "focus", "key",
+      "mouse",  "touch",  "click", "blocks",   "clear", "pieces", "store",  "load"};
   return ops;
 }
 
@@ -174,7 +174,8 @@ std::vector<std::string> ReplayRecorder::List(const std::string& dataDir) {
     std::string name = it->path().filename().string();
     std::error_code type;
     // The entry itself, not what a link names: a link is never the recorder's file.
-    if (long n = NumberOf(name); n >= 0 && it->symlink_status(type).type() == fs::file_type::regular)
+    if (long n = NumberOf(name);
+        n >= 0 && it->symlink_status(type).type() == fs::file_type::regular)
       found.emplace_back(n, it->path().string());
   }
   std::sort(found.begin(), found.end());
@@ -323,9 +324,14 @@ void ReplayRecorder::BeginGame(Engine& engine, const InputFrame& input) {
   for (const std::string& path : List(dataDir))
     next = std::max(next, ReplayRecorder::NumberOf(fs::path(path).filename().string()) + 1);
   char name[48];
-  // Past 999999 the numbers grow a digit rather than wrap onto a kept replay.
-  std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next, level_);
-  path_ = FolderOf(dataDir) + name;
+  // Past 999999 the numbers grow a digit rather than wrap onto a kept replay, and a name that
+  // is taken by anything (a link, a folder) is passed over: it is never written through.
+  for (;; ++next) {
+    std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next, level_);
+    path_ = FolderOf(dataDir) + name;
+    std::error_code ec;
+    if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found) break;
+  }
   saved_ = false;
 }
 

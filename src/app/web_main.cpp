@@ -22,9 +22,9 @@
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
+#include "save/game_save_manager.h"
 #include "scenes/scenes.h"
 #include "scenes/store_sheet.h"
-#include "save/game_save_manager.h"
 
 extern "C" {
 // Calls ready(arg) once the sound worker's clips are WAV files in `dir` (web_page.js).

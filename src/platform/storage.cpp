@@ -104,8 +104,7 @@ bool SameBytes(const std::string& a, const std::string& b) {
   while (x && y) {
     x.read(bx, sizeof bx);
     y.read(by, sizeof by);
-    if (x.gcount() != y.gcount() ||
-        std::memcmp(bx, by, static_cast<size_t>(x.gcount())) != 0)
+    if (x.gcount() != y.gcount() || std::memcmp(bx, by, static_cast<size_t>(x.gcount())) != 0)
       return false;
   }
   return !x.bad() && !y.bad() && x.eof() && y.eof();
