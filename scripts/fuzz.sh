@@ -55,8 +55,8 @@ for t in "${targets[@]}"; do
          -ignore_crashes=0 "$corpus" "fuzz/corpus/$t")
   fi
   if "${run[@]}" >"$log" 2>&1; then
-    summary=$(grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE|Done [0-9]+ runs' "$log" |
-              tail -1)
+    summary=$(grep -E '^stat::number_of_executed_units|^#[0-9]+: cov:' "$log" |
+              tail -1 || true)
     echo "fuzz: $t: ${summary:-ran} (log: $log)" >&2
   else
     echo "fuzz: $t FOUND A FAULT: see $log and $findings/" >&2

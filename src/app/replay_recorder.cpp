@@ -449,7 +449,8 @@ void ReplayRecorder::Save() {
     if (engine_) engine_->log().Write("replay: cannot create the folder " + folder);
     return;
   }
-  if (!def_.storage->Write(path_, comment + header_ + body_, &error)) {
+  // Not kept in memory when it fails: the next save of this game writes it whole again.
+  if (!def_.storage->Write(path_, comment + header_ + body_, &error, /*keepIfFails=*/false)) {
     if (engine_) engine_->log().Write("replay: not kept: " + error);
     return;
   }

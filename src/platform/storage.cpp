@@ -244,7 +244,8 @@ bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,
   return true;
 }
 
-bool Storage::Write(const std::string& path, const std::string& bytes, std::string* error) {
+bool Storage::Write(const std::string& path, const std::string& bytes, std::string* error,
+                    bool keepIfFails) {
   std::string why;
   std::string folder = fs::path(path).parent_path().string();
   bool written = (folder.empty() || DirectoryExists(folder) || CreateDirectories(folder, &why)) &&
@@ -252,7 +253,7 @@ bool Storage::Write(const std::string& path, const std::string& bytes, std::stri
   if (!written) {
     if (why.empty()) why = "cannot write " + path;
     if (error) *error = why;
-    unsaved_[path] = bytes;
+    if (keepIfFails) unsaved_[path] = bytes;
     ReportWriteFailure(why);
     return false;
   }

@@ -64,8 +64,10 @@ class Storage {
   // calls onWritten, or onWriteFailed on failure. A write that fails is not forgotten: its
   // bytes stay in memory (Unsaved) until a later write of the same file replaces them, and are
   // tried again after every write that succeeds, so what the session reached is written as
-  // soon as writing works again.
-  bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+  // soon as writing works again. A writer that writes its file whole again later anyway (the
+  // replays, which can be large) passes `keepIfFails` false.
+  bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr,
+             bool keepIfFails = true);
   // The bytes of the last write of `path` that could not be made yet, or null. Readers of the
   // program's own files look here first: it is newer than the file.
   const std::string* Unsaved(const std::string& path) const;
