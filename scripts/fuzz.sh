@@ -8,8 +8,8 @@
 #                                           J processes (2)
 # Seeds come from fuzz/corpus/TARGET (committed, read only); what a run finds to be new goes to
 # build/fuzz/corpus/TARGET, a crashing input to build/fuzz/findings/TARGET/ (and the script
-# fails), each run's output to build/fuzz/logs/TARGET.log. The last line per target gives the
-# inputs run and the time.
+# fails), each run's output to build/fuzz/logs/TARGET.log (TARGET.smoke.log for --smoke). The
+# line printed per target gives the inputs run and, at length, the time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +44,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 failed=0
 for t in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$t findings=build/fuzz/findings/$t log=build/fuzz/logs/$t.log
+  [ "$smoke" = 1 ] && log=build/fuzz/logs/$t.smoke.log
   mkdir -p "$corpus" "$findings" build/fuzz/logs
   common=(-timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" -artifact_prefix="$findings/"
           -print_final_stats=1)
@@ -55,7 +56,7 @@ for t in "${targets[@]}"; do
          -ignore_crashes=0 "$corpus" "fuzz/corpus/$t")
   fi
   if "${run[@]}" >"$log" 2>&1; then
-    summary=$(grep -E '^stat::number_of_executed_units|^#[0-9]+: cov:' "$log" |
+    summary=$(grep -aE '^stat::number_of_executed_units|^#[0-9]+: cov:' "$log" |
               tail -1 || true)
     echo "fuzz: $t: ${summary:-ran} (log: $log)" >&2
   else
