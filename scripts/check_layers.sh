@@ -10,7 +10,7 @@
 #     nothing but the program (src/app) and the tests includes the bot;
 #   - one assembly of a game: only the game host (src/app/game_host.cpp) registers the scenes,
 #     sets the process-wide store platform and empties the static wells, in the program, the
-#     tests, the benchmarks and the tools alike;
+#     tests, the benchmarks, the tools and the fuzzers alike;
 #   - the headless program links no window library: the program's files outside the window's
 #     part (src/app/desktop.*, src/app/replay_window.*) include no SDL header and no SDL
 #     backend, and src/CMakeLists.txt gives the headless targets no SDL library;
@@ -55,7 +55,7 @@ done
 # Calls only: the files that declare and define these functions are left out.
 while IFS= read -r hit; do
   fail "$hit: only the game host (src/app/game_host.cpp) assembles a game"
-done < <(grep -rHnE '\b(RegisterScenes|SetStorePlatform|ResetGrids)\s*\(' src tests bench tools |
+done < <(grep -rHnE '\b(RegisterScenes|SetStorePlatform|ResetGrids)\s*\(' src tests bench tools fuzz |
          grep -vE '^src/(app/game_host\.cpp|scenes/scenes\.(h|cpp)|account/store_platform\.(h|cpp)|core/tetris_block\.(h|cpp)):' ||
          true)
 window_files='^src/app/(desktop|replay_window)\.(h|cpp):'

@@ -28,7 +28,9 @@ bool ReadProgressFile(const std::string& path, ProgressData& data, std::string* 
 // can no longer lose the player's progress.
 bool LoadProgressFile(const std::string& path, ProgressData& data, Log& log);
 // Writes `data` as the save file of `storage`'s data folder, creating the folder; false with
-// `error` set when it could not be written (and storage's onWriteFailed told why).
+// `error` set when it could not be written (and storage's onWriteFailed told why). The storage
+// then keeps the file's bytes, and LoadGame reads them instead of the file, until writing
+// works again.
 bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error);
 
 // The folders inside the data folder that the game writes: the save folder (with the records)
