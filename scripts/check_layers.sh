@@ -8,9 +8,9 @@
 #   - the bot (src/bot) includes only engine and bot headers, and names no SDL or emscripten
 #     header: it sees what a player sees through the program, never the game's code; and
 #     nothing but the program (src/app) and the tests includes the bot;
-#   - one assembly of a game: only the game host (src/app/game_host.cpp) registers the scenes,
-#     sets the process-wide store platform and empties the static wells, in the program, the
-#     tests, the benchmarks, the tools and the fuzzers alike;
+#   - one assembly of a game: only the game host (src/app/game_host.cpp) starts the game's
+#     storage, registers the scenes, sets the process-wide store platform and empties the
+#     static wells, in the program, the tests, the benchmarks, the tools and the fuzzers;
 #   - the headless program links no window library: the program's files outside the window's
 #     part (src/app/desktop.*, src/app/replay_window.*) include no SDL header and no SDL
 #     backend, and src/CMakeLists.txt gives the headless targets no SDL library;
@@ -55,8 +55,8 @@ done
 # Calls only: the files that declare and define these functions are left out.
 while IFS= read -r hit; do
   fail "$hit: only the game host (src/app/game_host.cpp) assembles a game"
-done < <(grep -rHnE '\b(RegisterScenes|SetStorePlatform|ResetGrids)\s*\(' src tests bench tools fuzz |
-         grep -vE '^src/(app/game_host\.cpp|scenes/scenes\.(h|cpp)|account/store_platform\.(h|cpp)|core/tetris_block\.(h|cpp)):' ||
+done < <(grep -rHnE '\b(RegisterScenes|SetStorePlatform|ResetGrids|StartGameStorage)\s*\(' src tests bench tools fuzz |
+         grep -vE '^src/(app/game_host\.cpp|scenes/scenes\.(h|cpp)|account/store_platform\.(h|cpp)|core/tetris_block\.(h|cpp)|save/game_save_manager\.(h|cpp)):' ||
          true)
 window_files='^src/app/(desktop|replay_window)\.(h|cpp):'
 while IFS= read -r hit; do
