@@ -32,11 +32,23 @@ Quat PanelTurn(float t) {
 
 }  // namespace
 
-uint64_t GameManager::TakePanel(const GameObject* panel, bool hiding) {
+uint64_t GameManager::TakePanel(GameObject* panel, bool hiding) {
   PanelOwner& owner = panelOwners_[panel];
   owner.serial = nextPanelSerial_++;
   owner.hiding = hiding;
+  // One guard for every button of a panel on its way out: none of them takes input; and none
+  // takes a key until the panel has grown in (ShowPanel lets them at its end).
+  if (UIGroup* group = PanelGroup(panel)) {
+    group->interactable = !hiding;
+    group->takesKeys = false;
+  }
   return owner.serial;
+}
+
+UIGroup* GameManager::PanelGroup(GameObject* panel) {
+  if (!panel) return nullptr;
+  if (auto* group = panel->GetComponent<UIGroup>()) return group;
+  return &panel->AddComponent<UIGroup>();
 }
 
 bool GameManager::OwnsPanel(const GameObject* panel, uint64_t serial) const {
@@ -219,8 +231,6 @@ void GameManager::Pause() {
 }
 
 void GameManager::Resume() {
-  // The buttons of a pause panel on its way out do nothing.
-  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
   engine().time().SetTimeScale(1);
   StartRoutine(HidePanel(gamePauseObj));
@@ -228,7 +238,6 @@ void GameManager::Resume() {
 }
 
 void GameManager::OpenGameSettingPanel() {
-  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
   HidePanelAtOnce(gamePauseObj);
   SetActive(gameSettingObj, true);
@@ -243,7 +252,6 @@ void GameManager::CloseGameSettingPanel() {
 }
 
 void GameManager::Tutorial() {
-  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
   SetActive(shuoMingShuObj2, true);
 }
@@ -319,7 +327,10 @@ Routine GameManager::ShowPanel(Ref<GameObject> panel) {
     float s = showCurve.Evaluate(std::min(t, 1.0f));
     SetScale(*o, s);
     o->transform().localRotation = PanelTurn(s);
-    if (t > 1) break;
+    if (t > 1) {
+      if (UIGroup* group = PanelGroup(o)) group->takesKeys = true;
+      break;
+    }
     t += engine().time().unscaledDeltaTime() * animationSpeed;
     co_await NextFrame();
   }

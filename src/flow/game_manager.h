@@ -100,7 +100,9 @@ class GameManager : public Component {
     uint64_t serial = 0;
     bool hiding = false;  // the owner is a HidePanel still running
   };
-  uint64_t TakePanel(const GameObject* panel, bool hiding);
+  uint64_t TakePanel(GameObject* panel, bool hiding);
+  // The panel's guard of its buttons, made the first time it is needed.
+  static UIGroup* PanelGroup(GameObject* panel);
   bool OwnsPanel(const GameObject* panel, uint64_t serial) const;
   // Deactivates a panel at once, ending whatever animated it.
   void HidePanelAtOnce(const Ref<GameObject>& panel);

@@ -390,7 +390,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
                 "Left and Right, or a drag, slide the piece; Down or Space drops it fast.\n\nQ, "
                 "Up, a right-click or a click on the hub turns it a quarter turn: the next well "
                 "comes under the piece.\n\n" +
-                    rest + "\n\nEscape pauses; Enter or Space presses a panel's main button."}})
+                    rest + "\n\nEscape pauses; Enter presses a panel's main button."}})
           .AddButton("Read", "Let's play", kPrimary, call(&GameManager::OnButtonRead),
                      /*submit=*/true),
       &card);
