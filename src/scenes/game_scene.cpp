@@ -111,13 +111,13 @@ Board BuildBoard(Engine& e) {
     AddSprite(limit, Sprite::Dashes, {5.0f, 0.05f}, Color{1, 1, 1, 0.34f}, theme::kOrderGuide);
   }
 
-  // The multiplier of each well, on its well along its axis just outside the hub (placed each
-  // frame by WellBadge, since the hub turns and the labels stay upright).
+  // The multiplier of each well, inside the hub at the edge facing that well (placed each frame
+  // by WellBadge, since the hub turns and the labels stay upright).
   for (int plane = kPlaneE; plane <= kPlaneN; ++plane) {
     GameObject& label = e.Create(std::string("Coefficient") + WellName(plane));
     auto& tm = label.AddComponent<TextMesh>();
     tm.text = "X1.0";
-    tm.size = 0.95f;
+    tm.size = 0.8f;
     tm.bold = true;
     tm.color = theme::kTextDim;
     tm.outline = theme::kOutline;
