@@ -30,6 +30,12 @@ Quat PanelTurn(float t) {
   return Lerp(Quat::Euler(0, 0, -10), Quat::Identity(), Clamp01(t));
 }
 
+// The level that a win leads to: the next one, or the last one again, since a win there
+// replays it.
+int NextLevelNum(int levelNum) {
+  return levelNum < kLastLevelNum ? levelNum + 1 : kLastLevelNum;
+}
+
 }  // namespace
 
 uint64_t GameManager::TakePanel(GameObject* panel, bool hiding) {
@@ -170,7 +176,7 @@ void GameManager::UpdateScore() {
   levelNum = level->levelNum;
   if (levelText) {
     SetText(levelText, std::to_string(levelNum));
-    SetText(levelNextText, std::to_string(levelNum + 1));
+    SetText(levelNextText, std::to_string(NextLevelNum(levelNum)));
   }
   levelScore = levelNum * 50;
   residualScore = levelNum * 50;
@@ -207,7 +213,7 @@ void GameManager::Win() {
     levelNum = l->levelNum;
   }
   SetText(levelText, std::to_string(levelNum));
-  SetText(levelNextText, std::to_string(levelNum + 1));
+  SetText(levelNextText, std::to_string(NextLevelNum(levelNum)));
   if (GameSaveManager* sm = gameSaveManager.Get()) sm->SaveGame();
   PlaySound(SoundGlobal::Win, Volume(), 1.5f);
 }

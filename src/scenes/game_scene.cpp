@@ -201,10 +201,11 @@ void BuildGameScene(Engine& e) {
   spawner.center = board.hub;
   spawner.gameManager = &gm;
   GameObject& card = e.Create("NextCard");
-  card.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 0.35f, 0};
+  card.transform().localPosition = kSpawnerPosition;
+  card.AddComponent<PreviewCard>().spawner = &spawner;  // centred on each preview
   AddSprite(card, Sprite::RoundRect, {3.6f, 2.6f}, Color{1, 1, 1, 0.07f}, theme::kOrderWell, 0.45f);
   GameObject& caption = e.Create("NextCaption");
-  caption.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 2.2f, 0};
+  caption.transform().localPosition = kSpawnerPosition + Vec3{0, 1.85f, 0};
   auto& ct = caption.AddComponent<TextMesh>();
   ct.text = "NEXT";
   ct.size = 0.9f;

@@ -15,6 +15,7 @@
 #include "scenes/layout.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
+#include "spawn/spawn_tetromino.h"
 
 namespace cw {
 
@@ -177,6 +178,24 @@ void SpentBomb::LateTick() {
   float t = kShakeSeconds - shakeLeft_;
   float swing = 10 * std::sin(t * 2 * 3.14159265f * 10) * (shakeLeft_ / kShakeSeconds);
   b->localPosition = badgeHome_ + Vec3{swing, 0, 0};
+}
+
+void PreviewCard::LateTick() {
+  const SpawnTetromino* s = spawner.Get();
+  GameObject* preview = s ? s->newTetrominoInstance.Get() : nullptr;
+  if (!preview || preview == placedFor_.Get()) return;
+  placedFor_ = preview;
+  const Transform& p = preview->transform();
+  if (p.ChildCount() == 0) return;
+  Vec3 lo{1e9f, 1e9f, 0}, hi{-1e9f, -1e9f, 0};
+  for (const Transform* block : p.Children()) {
+    lo = {std::min(lo.x, block->localPosition.x), std::min(lo.y, block->localPosition.y), 0};
+    hi = {std::max(hi.x, block->localPosition.x), std::max(hi.y, block->localPosition.y), 0};
+  }
+  // Where the preview waits (the spawner), moved to the middle of its blocks at its scale.
+  Vec3 home = s->transform().Position();
+  Vec3 middle = (lo + hi) * (0.5f * SpawnTetromino::kPreviewScale);
+  transform().SetPosition({home.x + middle.x, home.y + middle.y, transform().Position().z});
 }
 
 void VibrationLabel::Tick() {

@@ -16,6 +16,7 @@ namespace cw {
 class GameManager;
 class GameSDK;
 class Level;
+class SpawnTetromino;
 class Feedback;
 
 // Praise and banners stay out of sight while a panel is shown, so that nothing shows through
@@ -95,6 +96,18 @@ class SpentBomb : public Component {
   bool faded_ = false;
   float shakeLeft_ = 0;
   Vec3 badgeHome_{};
+};
+
+// The card behind the next-piece preview, centred on the preview's blocks: a preview waits
+// with its origin at the spawner, and the middle of its blocks lies off the origin by a
+// different amount in each shape.
+class PreviewCard : public Component {
+ public:
+  Ref<SpawnTetromino> spawner;
+  void LateTick() override;
+
+ private:
+  Ref<GameObject> placedFor_;  // the preview the card was last centred on
 };
 
 // "Vibration: On" or "Vibration: Off" from the preferences.

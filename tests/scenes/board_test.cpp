@@ -15,6 +15,7 @@
 #include "platform/text_metrics.h"
 #include "scenes/theme.h"
 #include "scenes/widgets.h"
+#include "spawn/spawn_tetromino.h"
 #include "support/case_name.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
@@ -129,6 +130,33 @@ INSTANTIATE_TEST_SUITE_P(Screens, WellBadgePlaceTest,
                                            BadgeScreen{"small phone 320x568", 640, 1136},
                                            BadgeScreen{"wide window", 1920, 1080}),
                          test::CaseName());
+
+// The next piece stands in the middle of its card, whatever its shape.
+TEST(PreviewCardTest, EveryPreviewIsCentredInItsCard) {
+  Game g;
+  g.Step(2);
+  SpawnTetromino& spawner = *g.spawner();
+  for (int i = 0; i < static_cast<int>(spawner.tetrominoes.size()); ++i) {
+    spawner.scriptedChoices = {i};
+    spawner.DeleteOldNextTetromino();
+    spawner.NextTetromino();
+    g.Step();
+    GameObject* preview = spawner.newTetrominoInstance.Get();
+    ASSERT_NE(preview, nullptr);
+    SCOPED_TRACE(preview->name());
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Transform* b : preview->transform().Children()) {
+      Vec3 p = b->Position();
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    Vec3 card = g.engine().Find("NextCard")->transform().Position();
+    EXPECT_NEAR((x0 + x1) / 2, card.x, 1e-3f);
+    EXPECT_NEAR((y0 + y1) / 2, card.y, 1e-3f);
+  }
+}
 
 // Each label stands on a dark pill that covers whatever settled blocks lie at the foot of its
 // well, so it reads over them, and the pill follows the label round the hub.
