@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "audio/sound_global.h"
 #include "audio/sound_manager.h"
@@ -325,7 +326,17 @@ void GameManager::ShowGetScoreText() {
 
 // The panel routines end with the last values of their curves applied, however long the last
 // frame was: a frame that jumps past the end must not leave a panel half grown and turned.
+// Counts a panel routine as running for as long as it lives, however it ends.
+struct GameManager::Moving {
+  std::shared_ptr<int> count;
+  explicit Moving(std::shared_ptr<int> c) : count(std::move(c)) { ++*count; }
+  ~Moving() { --*count; }
+  Moving(const Moving&) = delete;
+  Moving& operator=(const Moving&) = delete;
+};
+
 Routine GameManager::ShowPanel(Ref<GameObject> panel) {
+  Moving moving(panelsMoving_);
   const uint64_t mine = TakePanel(panel.Get(), false);
   float t = 0;
   while (GameObject* o = panel.Get()) {
@@ -343,6 +354,7 @@ Routine GameManager::ShowPanel(Ref<GameObject> panel) {
 }
 
 Routine GameManager::HidePanel(Ref<GameObject> panel) {
+  Moving moving(panelsMoving_);
   const uint64_t mine = TakePanel(panel.Get(), true);
   float t = 0;
   while (GameObject* o = panel.Get()) {
