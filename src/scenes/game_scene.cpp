@@ -117,7 +117,7 @@ Board BuildBoard(Engine& e) {
     GameObject& label = e.Create(std::string("Coefficient") + WellName(plane));
     auto& tm = label.AddComponent<TextMesh>();
     tm.text = "X1.0";
-    tm.size = 0.8f;
+    tm.size = 0.85f;
     tm.bold = true;
     tm.color = theme::kTextDim;
     tm.outline = theme::kOutline;

@@ -124,12 +124,12 @@ TEST_P(WellBadgePlaceTest, EachMultiplierSitsInTheHubByItsWellAndCoversNoCell) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WellBadgePlaceTest,
-                         ::testing::Values(BadgeScreen{"phone 540x960", 540, 960},
-                                           BadgeScreen{"phone 1080x1920", 1080, 1920},
-                                           BadgeScreen{"small phone 320x568", 640, 1136},
-                                           BadgeScreen{"wide window", 1920, 1080}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WellBadgePlaceTest,
+    ::testing::Values(BadgeScreen{"phone", 540, 960}, BadgeScreen{"large phone", 1080, 1920},
+                      BadgeScreen{"small phone at two pixels a point", 640, 1136},
+                      BadgeScreen{"wide window", 1920, 1080}),
+    test::CaseName());
 
 // The next piece stands in the middle of its card, whatever its shape.
 TEST(PreviewCardTest, EveryPreviewIsCentredInItsCard) {
