@@ -158,10 +158,6 @@ Button* ButtonOf(GameObject* object) {
   return nullptr;
 }
 
-}  // namespace cw
-
-namespace cw {
-
 bool TakesInput(const Button& button, bool key) {
   if (!button.enabled || !button.interactable) return false;
   for (const Transform* t = &button.transform(); t; t = t->Parent())
