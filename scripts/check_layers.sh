@@ -77,6 +77,16 @@ done < <({ grep -HnE '\b(kLookaheadSeconds|kReleaseSeconds|kRepeatWindow|kCeilin
              src/backend/audio_mixer.h src/backend/audio_mixer.cpp
            grep -HnE '\b(CEILING|LOOKAHEAD|RELEASE|REPEAT[A-Z_]*)\s*=\s*[0-9.]|(attack|release)\.value\s*=\s*[0-9.]|(ceiling|lookaheadSeconds|releaseSeconds|repeatWindowSeconds)\s*:\s*[0-9.]' \
              src/backend/web_limiter.js src/backend/web_audio.js; } || true)
+# The touch thresholds and the end-of-tap test have one home, platform/gesture.h: no other
+# file divides the screen into swipe steps, or compares a touch's length with a tap's.
+while IFS= read -r hit; do
+  fail "$hit: swipe steps come from platform/gesture.h (PieceStep, HubStep)"
+done < <(grep -rHnE '(screenWidth|screenHeight|screenPixels)(\(\))?\s*/\s*[0-9]' src \
+         --include=*.h --include=*.cpp | grep -v '^src/platform/gesture\.h:' || true)
+while IFS= read -r hit; do
+  fail "$hit: whether a touch was a tap is gesture::EndsAsTap's to say"
+done < <(grep -rHnE '(touchDuration|Duration|kLongestTap)\s*<|TouchPhase::Canceled\)\s*break' \
+         src --include=*.h --include=*.cpp | grep -v '^src/platform/gesture\.h:' || true)
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)

@@ -30,9 +30,14 @@ int RunDesktop(const DesktopOptions& options) {
       &error);
   if (!backend) {
     std::cerr << "crosswell: cannot open a window: " << error << "\n"
-              << "  (headless runs need no window: ./play run FILE)\n";
+              << "  Without a window, `crosswell run FILE` plays a scenario headless "
+                 "(docs/scenarios.md) and `crosswell bot` lets the bot play (docs/bot.md).\n";
     return 1;
   }
+  if (backend->smallerThanAsked())
+    std::cerr << "crosswell: the window is " << backend->windowWidth() << "x"
+              << backend->windowHeight() << ", smaller than the " << options.width << "x"
+              << options.height << " asked: that is what fits the display\n";
   // Without a store on this machine, the local store signs the player in on a sheet of its
   // own; its account and figures come from a profile in the configuration folder. The music
   // (38 s, 1.7 MB) plays from its file; the effects are short and held in memory.
