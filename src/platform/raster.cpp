@@ -863,6 +863,18 @@ struct Clip {
   bool Clipped() const { return bands != nullptr; }
   const std::vector<Run>& Band(int j) const { return bands[static_cast<unsigned>(j) / kTile]; }
   bool RowEmpty(int j) const { return bands && Band(j).empty(); }
+  // Whether the box of pixels x0..x1-1, y0..y1-1 (inside the picture) reaches a part that may
+  // be drawn; with no clip, whatever the box.
+  bool Meets(int x0, int y0, int x1, int y1) const {
+    if (!bands) return true;
+    if (x0 >= x1 || y0 >= y1) return false;
+    for (int ty = y0 / kTile; ty <= (y1 - 1) / kTile; ++ty)
+      for (const Run& r : bands[ty]) {  // left to right
+        if (r.x0 >= x1) break;
+        if (r.x1 > x0) return true;
+      }
+    return false;
+  }
   // Calls fn(x0, x1) for each part of columns lo..hi-1 of row j that may be drawn.
   template <typename Fn>
   void Each(int j, int lo, int hi, Fn&& fn) const {
@@ -1521,16 +1533,18 @@ struct Rasterizer::Memory {
   std::vector<PlacedText> placed;  // per text of the list being drawn
   int tilesX = 0, tilesY = 0;
   std::vector<uint8_t> dirty;  // tiles to draw again
-  std::vector<int32_t> area;   // summed counts of dirty tiles, (tilesX + 1) x (tilesY + 1)
-  std::vector<std::vector<Run>> bands;
+  // The runs of each clip drawn through: the tiles to draw again, those of `under`, and the
+  // first less what an opaque rectangle hides. Each frame's clip is made from its own marks
+  // where the frame is made, and whether an item is drawn is asked of that same clip, so no
+  // picture is ever drawn by what was worked out for another.
+  std::vector<std::vector<Run>> bands, underBands, around;
   Ramps ramps;  // kept from one picture to the next
   // The picture of the first underEnd items of `items` alone, kept while the list has a quad
   // over the whole picture after its first item (a panel's backdrop): what is drawn over that
   // quad is then drawn again over a copy, without drawing again what lies under it. 0: none.
   std::vector<uint8_t> under;
   size_t underEnd = 0;
-  std::vector<uint8_t> underDirty;       // tiles of `under` to draw again
-  std::vector<std::vector<Run>> around;  // bands less what an opaque rectangle hides
+  std::vector<uint8_t> underDirty;  // tiles of `under` to draw again
 
   // The items of `l`, with their boxes, and the placement of its texts; false when it is not
   // made of whole quads that each keep to their own four vertices (then only a whole picture
@@ -1649,26 +1663,17 @@ struct Rasterizer::Memory {
     for (; i < oldCount; ++i) Mark(items[i], marks);
   }
 
-  // The clip of the marked tiles (bands and area) for drawing them; the number marked.
-  size_t ClipTo(const std::vector<uint8_t>& marks, int width) {
-    area.assign(static_cast<size_t>(tilesX + 1) * static_cast<size_t>(tilesY + 1), 0);
-    bands.resize(static_cast<size_t>(tilesY));
-    size_t count = 0;
+  // The clip of the marked tiles, its runs kept in `runs`.
+  Clip ClipTo(const std::vector<uint8_t>& marks, int width,
+              std::vector<std::vector<Run>>& runs) const {
+    runs.resize(static_cast<size_t>(tilesY));
     for (int ty = 0; ty < tilesY; ++ty) {
-      std::vector<Run>& band = bands[static_cast<size_t>(ty)];
+      std::vector<Run>& band = runs[static_cast<size_t>(ty)];
       band.clear();
-      int32_t rowSum = 0;
       for (int tx = 0; tx < tilesX; ++tx) {
-        const bool d = marks[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) +
-                             static_cast<size_t>(tx)] != 0;
-        rowSum += d ? 1 : 0;
-        area[static_cast<size_t>(ty + 1) * static_cast<size_t>(tilesX + 1) +
-             static_cast<size_t>(tx + 1)] =
-            area[static_cast<size_t>(ty) * static_cast<size_t>(tilesX + 1) +
-                 static_cast<size_t>(tx + 1)] +
-            rowSum;
-        if (!d) continue;
-        ++count;
+        if (!marks[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) +
+                   static_cast<size_t>(tx)])
+          continue;
         const int x0 = tx * kTile, x1 = std::min(width, x0 + kTile);
         if (!band.empty() && band.back().x1 == x0)
           band.back().x1 = x1;
@@ -1676,29 +1681,20 @@ struct Rasterizer::Memory {
           band.push_back({x0, x1});
       }
     }
-    return count;
+    return Clip{runs.data()};
   }
 
-  // Whether the box of `item` meets a tile of the clip.
-  bool Meets(const Item& item) const {
-    if (item.x0 >= item.x1 || item.y0 >= item.y1) return false;
-    const int tx0 = item.x0 / kTile, tx1 = (item.x1 - 1) / kTile + 1;
-    const int ty0 = item.y0 / kTile, ty1 = (item.y1 - 1) / kTile + 1;
-    auto at = [&](int x, int y) {
-      return area[static_cast<size_t>(y) * static_cast<size_t>(tilesX + 1) +
-                  static_cast<size_t>(x)];
-    };
-    return at(tx1, ty1) - at(tx0, ty1) - at(tx1, ty0) + at(tx0, ty0) > 0;
+  static bool Meets(const Clip& clip, const Item& item) {
+    return clip.Meets(item.x0, item.y0, item.x1, item.y1);
   }
 
-  // Draws items [from, to) of `next` (of list `l`) into the frame: all of them, or, when the
-  // frame is clipped, those that meet the clip.
+  // Draws the items [from, to) of `next` (of list `l`) that meet the frame's clip (all of them
+  // when it has none) into the frame.
   void DrawItems(const Frame& frame, const DrawList& l, size_t from, size_t to,
                  std::vector<uint8_t>& textRow) const {
-    const bool clipped = frame.target.clip.Clipped();
     for (size_t n = from; n < to; ++n) {
       const Item& item = next[n];
-      if (clipped && !Meets(item)) continue;
+      if (!Meets(frame.target.clip, item)) continue;
       if (item.text) {
         DrawPlacedText(frame.target, frame.height, l.texts[item.at], placed[item.at], textRow);
         continue;
@@ -1728,12 +1724,11 @@ struct Rasterizer::Memory {
   size_t Occluder(const Frame& frame, const DrawList& l, size_t from, size_t to,
                   Rasterizer::Rect& hidden) const {
     constexpr double kLeastArea = 64 * 64;
-    const bool clipped = frame.target.clip.Clipped();
     size_t best = to;
     double bestArea = kLeastArea;
     for (size_t n = from; n < to; ++n) {
       const Item& item = next[n];
-      if (item.text || (clipped && !Meets(item)) ||
+      if (item.text || !Meets(frame.target.clip, item) ||
           static_cast<double>(item.x1 - item.x0) * (item.y1 - item.y0) <= bestArea)
         continue;
       const uint32_t* idx = l.indices.data() + item.at;
@@ -1772,6 +1767,10 @@ struct Rasterizer::Memory {
 
 Rasterizer::Rasterizer() : memory_(std::make_unique<Memory>()) {}
 Rasterizer::~Rasterizer() = default;
+
+const DrawList* Rasterizer::kept() const {
+  return memory_->valid ? &memory_->list : nullptr;
+}
 
 void Rasterizer::Draw(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba) {
   DrawAll(list, text, rgba, true);
@@ -1851,11 +1850,11 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
   const auto width = static_cast<size_t>(list.width);
   scratch_.resize(4 * width);
   weights_.resize(width);
-  auto frameOf = [&](uint8_t* pixels, bool clipped) {
+  // A frame drawing into `pixels` where `clip` lets it (everywhere when it has no runs).
+  auto frameOf = [&](uint8_t* pixels, Clip clip) {
     return Frame{list.width, list.height, AtlasTexels(),
                  Target{pixels, list.width, scratch_.data(), scratch_.data() + width,
-                        scratch_.data() + 3 * width, weights_.data(),
-                        clipped ? Clip{m.bands.data()} : Clip{}, &m.ramps}};
+                        scratch_.data() + 3 * width, weights_.data(), clip, &m.ramps}};
   };
   // The clear, or the picture under, where the frame's clip lets it be drawn.
   auto start = [&](const Frame& frame, const uint8_t* from) {
@@ -1881,8 +1880,8 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
   // What lies over the picture under (or everything, when there is none): over a copy of the
   // picture under, less what an opaque rectangle drawn later hides, which is drawn again only
   // from that rectangle on.
-  auto drawOver = [&](const uint8_t* from, size_t first, bool clipped) {
-    const Frame frame = frameOf(rgba.data(), clipped);
+  auto drawOver = [&](const uint8_t* from, size_t first, Clip clip) {
+    const Frame frame = frameOf(rgba.data(), clip);
     Rasterizer::Rect hidden;
     const size_t hiddenUntil =
         from ? m.Occluder(frame, list, first, m.next.size(), hidden) : m.next.size();
@@ -1906,8 +1905,8 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
         if (a < hidden.x) band.push_back({a, std::min(b, hidden.x)});
         if (b > hidden.x + hidden.width) band.push_back({std::max(a, hidden.x + hidden.width), b});
       };
-      if (clipped) {
-        for (const Run& r : m.bands[static_cast<size_t>(ty)]) add(r.x0, r.x1);
+      if (clip.Clipped()) {
+        for (const Run& r : clip.bands[ty]) add(r.x0, r.x1);
       } else {
         add(0, list.width);
       }
@@ -1941,8 +1940,8 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
     }
     m.under.resize(rgba.size());
     if (underWhole || underTiles > 0) {
-      if (!underWhole) m.ClipTo(m.underDirty, list.width);
-      const Frame under = frameOf(m.under.data(), !underWhole);
+      const Frame under = frameOf(
+          m.under.data(), underWhole ? Clip{} : m.ClipTo(m.underDirty, list.width, m.underBands));
       start(under, nullptr);
       m.DrawItems(under, list, 0, underEnd, textRow_);
     }
@@ -1959,11 +1958,10 @@ void Rasterizer::DrawChanges(const DrawList& list, TextSource* text, std::vector
     return;
   }
   if (dirtyTiles == tiles) {
-    drawOver(from, first, false);
+    drawOver(from, first, Clip{});
     changed_.push_back({0, 0, list.width, list.height});
   } else if (dirtyTiles > 0) {
-    m.ClipTo(m.dirty, list.width);
-    drawOver(from, first, true);
+    drawOver(from, first, m.ClipTo(m.dirty, list.width, m.bands));
     // The rectangles drawn, runs of tiles joined down the bands where they line up.
     std::vector<size_t> open;  // rectangles of the band above, by their place in changed_
     for (int ty = 0; ty < m.tilesY; ++ty) {
