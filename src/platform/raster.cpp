@@ -1671,8 +1671,7 @@ struct Rasterizer::Memory {
       std::vector<Run>& band = runs[static_cast<size_t>(ty)];
       band.clear();
       for (int tx = 0; tx < tilesX; ++tx) {
-        if (!marks[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) +
-                   static_cast<size_t>(tx)])
+        if (!marks[static_cast<size_t>(ty) * static_cast<size_t>(tilesX) + static_cast<size_t>(tx)])
           continue;
         const int x0 = tx * kTile, x1 = std::min(width, x0 + kTile);
         if (!band.empty() && band.back().x1 == x0)
