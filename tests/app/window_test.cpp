@@ -314,7 +314,10 @@ class WindowSession {
                         "7", "--data-dir", dir_ + "/data"},
                        {"DISPLAY=" + display_.name(), "SDL_VIDEODRIVER=x11",
                         "SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=suppressions=" + dir_ + "/lsan.supp",
-                        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1",
+                        // The GPU's driver (Mesa's, loaded and unloaded by SDL) leaves allocations that
+         // LeakSanitizer can no longer name: with it, only the leak check is off.
+         std::string("ASAN_OPTIONS=abort_on_error=1:detect_leaks=") +
+             (renderer_ == "accelerated" ? "0" : "1"),
                         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"},
                        log);
     if (!ok) return Fail("the program could not start");
