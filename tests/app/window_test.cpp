@@ -309,17 +309,17 @@ class WindowSession {
     if (!display_.Start(dir_)) return Fail("no virtual display (Xvfb) could start");
     { std::ofstream(dir_ + "/lsan.supp") << "leak:libdbus\nleak:libfontconfig\nleak:libX11\n"; }
     const std::string log = dir_ + "/program.log";
-    const bool ok =
-        program_.Start({CW_CROSSWELL_BINARY, "--renderer", renderer_, "--size", "540x960", "--seed",
-                        "7", "--data-dir", dir_ + "/data"},
-                       {"DISPLAY=" + display_.name(), "SDL_VIDEODRIVER=x11",
-                        "SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=suppressions=" + dir_ + "/lsan.supp",
-                        // The GPU's driver (Mesa's, loaded and unloaded by SDL) leaves allocations that
+    const bool ok = program_.Start(
+        {CW_CROSSWELL_BINARY, "--renderer", renderer_, "--size", "540x960", "--seed", "7",
+         "--data-dir", dir_ + "/data"},
+        {"DISPLAY=" + display_.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+         "LSAN_OPTIONS=suppressions=" + dir_ + "/lsan.supp",
+         // The GPU's driver (Mesa's, loaded and unloaded by SDL) leaves allocations that
          // LeakSanitizer can no longer name: with it, only the leak check is off.
          std::string("ASAN_OPTIONS=abort_on_error=1:detect_leaks=") +
              (renderer_ == "accelerated" ? "0" : "1"),
-                        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"},
-                       log);
+         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"},
+        log);
     if (!ok) return Fail("the program could not start");
     if (!display_.FindWindow(program_, std::chrono::seconds(60)))
       return Fail("the window did not show at 540 x 960");

@@ -65,7 +65,7 @@ class TwinPictures {
     whole_.clear();
     plain_.Draw(list, &text_, whole_);
     if (picture_ != whole_) {
-      Fault("the kept picture differs from the whole picture", picture_, whole_);
+      Fault("the kept picture differs from the whole picture", "kept", picture_, whole_);
     } else if (lastChecked_ && whole_.size() == wholeBefore_.size()) {
       CheckDamage(list);
     }
@@ -101,7 +101,7 @@ class TwinPictures {
     if (canvas != whole_) Fault("the web page's damaged rectangles miss a change", canvas, whole_);
   }
 
-  void Fault(const std::string& what, const std::vector<uint8_t>& got,
+  void Fault(const std::string& what, const std::string& kind, const std::vector<uint8_t>& got,
              const std::vector<uint8_t>& want) {
     size_t first = 0, count = 0;
     for (size_t i = 0; i < got.size() && i < want.size(); i += 4)
@@ -114,10 +114,10 @@ class TwinPictures {
     std::ostringstream s;
     s << what << " at frame " << frame_ << ": " << count << " pixels, the first at ("
       << first % static_cast<size_t>(width_) << ", " << first / static_cast<size_t>(width_)
-      << "); pictures: " << base << "-incremental.png and " << base << "-whole.png";
+      << "); pictures: " << base << "-" << kind << ".png and " << base << "-whole.png";
     fault_ = s.str();
     std::string error;
-    WritePng(base + "-incremental.png", width_, height_, got.data(), &error);
+    WritePng(base + "-" + kind + ".png", width_, height_, got.data(), &error);
     WritePng(base + "-whole.png", width_, height_, want.data(), &error);
   }
 
@@ -217,6 +217,9 @@ struct Size {
   int width, height;
 };
 constexpr Size kSizes[] = {{"Window", 540, 960}, {"Phone", 1080, 1920}};
+void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
 
 void ExpectTwins(const TwinRun& r, long leastChecked) {
   EXPECT_EQ(r.status, 0) << r.err;
@@ -367,6 +370,9 @@ struct PanelAtSize {
   PanelCase panel;
   Size size;
 };
+void PrintTo(const PanelAtSize& c, std::ostream* os) {
+  *os << c.panel.name << " at " << c.size.width << "x" << c.size.height;
+}
 
 std::vector<PanelAtSize> PanelsAtSizes() {
   std::vector<PanelAtSize> out;
@@ -403,6 +409,9 @@ struct ExampleAtSize {
   Size size;
   int every;
 };
+void PrintTo(const ExampleAtSize& c, std::ostream* os) {
+  *os << c.path << " at " << c.size.width << "x" << c.size.height;
+}
 
 std::vector<ExampleAtSize> Examples() {
   std::vector<ExampleAtSize> out;
