@@ -98,7 +98,8 @@ class TwinPictures {
                     canvas.begin() + static_cast<std::ptrdiff_t>(at));
       }
     }
-    if (canvas != whole_) Fault("the web page's damaged rectangles miss a change", canvas, whole_);
+    if (canvas != whole_)
+      Fault("the web page's damaged rectangles miss a change", "canvas", canvas, whole_);
   }
 
   void Fault(const std::string& what, const std::string& kind, const std::vector<uint8_t>& got,
