@@ -8,6 +8,8 @@
 #   - the bot (src/bot) includes only engine and bot headers, and names no SDL or emscripten
 #     header: it sees what a player sees through the program, never the game's code; and
 #     nothing but the program (src/app) and the tests includes the bot;
+#   - the rasteriser's parts (src/platform/raster/: pixels, primitives, text, change tracking)
+#     are its own: only they include each other's headers; everyone else uses platform/raster.h;
 #   - no project include climbs out of its folder with "../".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +24,8 @@ fail() {
 for dir in platform bot "${game_dirs[@]}"; do
   while IFS= read -r hit; do
     fail "$hit: the engine layer and the game see no SDL or browser header"
-  done < <(grep -HnE '^\s*#\s*include\s*[<"](SDL|emscripten)' "src/$dir"/*.h "src/$dir"/*.cpp \
-           2>/dev/null || true)
+  done < <(grep -rHnE --include='*.h' --include='*.cpp' '^\s*#\s*include\s*[<"](SDL|emscripten)' \
+           "src/$dir" 2>/dev/null || true)
 done
 while IFS= read -r hit; do
   fail "$hit: a backend includes only platform/ and backend/ headers of the project"
@@ -44,6 +46,10 @@ for dir in platform backend "${game_dirs[@]}"; do
     fail "$hit: only the program wires the bot in"
   done < <(grep -HnE '^\s*#\s*include\s*"bot/' "src/$dir"/*.h "src/$dir"/*.cpp 2>/dev/null || true)
 done
+while IFS= read -r hit; do
+  fail "$hit: only the rasteriser's own parts include platform/raster/ (use platform/raster.h)"
+done < <(grep -rHnE '^\s*#\s*include\s*"platform/raster/' src tests bench tools |
+         grep -v '^src/platform/raster/' || true)
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)

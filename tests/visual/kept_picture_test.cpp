@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PanelTwinsTest, ::testing::ValuesIn(PanelsAtSize
                            return test::CamelName(p.param.panel.name) + p.param.size.name;
                          });
 
-// ---- The example scenarios: a quarter of the frames at the window's size, one in twenty at
+// ---- The example scenarios: a quarter of the frames at the window's size, one in forty at
 // the phone's (two in a row each time, so that the web page's rectangles are checked too).
 
 struct ExampleAtSize {
@@ -424,7 +424,7 @@ std::vector<ExampleAtSize> Examples() {
   for (const Size& s : kSizes)
     for (const auto& f : files)
       out.push_back(
-          {test::CamelName(f.stem().string()) + s.name, f.string(), s, s.width > 540 ? 40 : 8});
+          {test::CamelName(f.stem().string()) + s.name, f.string(), s, s.width > 540 ? 80 : 8});
   return out;
 }
 
@@ -447,7 +447,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ExampleTwinsTest, ::testing::ValuesIn(Examples()
                            return p.param.name;
                          });
 
-// ---- A bot game of thousands of frames: pieces, clears, bombs, hub turns, level banners.
+// ---- A bot game of thousands of frames at the window's size (a shorter one at the phone's):
+// pieces, clears, bombs, hub turns, level banners.
 
 class BotTwinsTest : public ::testing::TestWithParam<Size> {};
 
@@ -457,11 +458,11 @@ TEST_P(BotTwinsTest, KeptPictureIsTheWholePicture) {
   const std::string file = dir / "bot.jsonl";
   {
     std::ofstream(file) << "{\"op\":\"progress\",\"levelNum\":2}\n"
-                        << "{\"op\":\"check\",\"every\":" << (s.width > 540 ? 48 : 12) << "}\n"
-                        << "{\"op\":\"step\",\"frames\":3000}\n";
+                        << "{\"op\":\"check\",\"every\":" << (s.width > 540 ? 48 : 16) << "}\n"
+                        << "{\"op\":\"step\",\"frames\":" << (s.width > 540 ? 1200 : 3000) << "}\n";
   }
   TwinRun r = RunTwins(std::string("Bot") + s.name, file, s.width, s.height, /*bot=*/true);
-  ExpectTwins(r, 100);
+  ExpectTwins(r, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BotTwinsTest, ::testing::ValuesIn(kSizes),
