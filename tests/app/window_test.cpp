@@ -389,8 +389,9 @@ TEST_P(WindowTest, PlaysThroughEveryPanelAsTheRunnerDrawsIt) {
   for (const char* tool : {"Xvfb", "xdotool"})
     ASSERT_TRUE(OnPath(tool)) << tool << " is missing: scripts/deps.sh window installs it";
   const std::string renderer = GetParam();
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("crosswell-window-" + renderer)).string();
+  const std::string dir = (std::filesystem::temp_directory_path() /
+                           ("crosswell-window-" + renderer + "-" + std::to_string(getpid())))
+                              .string();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
 
@@ -427,6 +428,15 @@ TEST_P(WindowTest, PlaysThroughEveryPanelAsTheRunnerDrawsIt) {
 {"op":"click","button":"Tutorial"}
 {"op":"step","frames":30}
 {"op":"shot"}
+{"op":"load","scene":1}
+{"op":"progress","levelNum":1}
+{"op":"step","frames":2}
+{"op":"click","button":"Read"}
+{"op":"step","frames":2}
+{"op":"blocks","well":"N","cells":[[0,0],[1,0],[2,0],[3,0],[0,1],[1,1],[2,1],[3,1],[0,2],[1,2],[2,2],[3,2],[0,3],[1,3],[2,3],[3,3],[0,4],[1,4],[2,4],[3,4],[0,5],[1,5],[2,5],[3,5],[0,6],[1,6],[2,6],[3,6],[0,7],[1,7],[2,7],[3,7],[0,8],[1,8],[2,8],[3,8],[0,9],[1,9],[2,9],[3,9],[0,10],[1,10],[2,10],[3,10]]}
+{"op":"key","key":"Down"}
+{"op":"step","frames":100}
+{"op":"shot"}
 )");
   ASSERT_EQ(game.status, 0) << game.err;
   for (const char* b : {"Start", "StoreSignIn"}) ASSERT_TRUE(start.where.count(b)) << b;
@@ -434,9 +444,10 @@ TEST_P(WindowTest, PlaysThroughEveryPanelAsTheRunnerDrawsIt) {
 
   WindowSession s(renderer, dir);
   ASSERT_EQ(start.shots.size(), 3u);
-  ASSERT_EQ(game.shots.size(), 3u);
+  ASSERT_EQ(game.shots.size(), 4u);
   const Picture &atStart = start.shots[0], &atSheet = start.shots[1], &atRules = start.shots[2];
-  const Picture &atPause = game.shots[0], &atSettings = game.shots[1], &atScore = game.shots[2];
+  const Picture &atPause = game.shots[0], &atSettings = game.shots[1], &atScore = game.shots[2],
+                &atOver = game.shots[3];
   bool ok = s.Start() && s.Settle("start", &atStart);
   VirtualDisplay& d = s.display();
   // Play, then "Sign in" on the sheet: the game opens with "How to play".
@@ -459,26 +470,42 @@ TEST_P(WindowTest, PlaysThroughEveryPanelAsTheRunnerDrawsIt) {
        s.Settle("how_to_score", &atScore);
   ok = ok && d.Key("Escape") && s.Settle("back", &atPause);  // after key 7
   // Resume, then drop pieces (by Down: Space would press the end panel's button) until the
-  // game is over: the picture then stays still.
+  // game is over: the picture then comes near the runner's game over and stays still (give or
+  // take the glow of what stands above the line).
   ok = ok && d.Key("Escape");
   bool over = false;
   for (int i = 0; ok && !over && i < 60; ++i) {
     ok = d.Key("Down");
+    // Watch for a second and a half: over once near the game over and still for a second.
     const auto until = Clock::now() + std::chrono::milliseconds(1500);
-    Picture before = d.Grab();
-    over = true;
-    while (ok && over && Clock::now() < until) {
+    Picture still;
+    auto since = Clock::now();
+    while (ok && !over && Clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      if (Differing(d.Grab(), before, 16) > 0.0005) over = false;
+      Picture now = d.Grab();
+      if (Differing(now, atOver, 40) >= 0.06 || Differing(now, still, 16) > 0.003) {
+        still = std::move(now);
+        since = Clock::now();
+      } else if (Clock::now() - since >= std::chrono::seconds(1)) {
+        over = true;
+      }
     }
   }
   if (ok && !over) s.Fail("no game over after 60 pieces");
-  ok = ok && over && s.Settle("game_over", nullptr, std::chrono::milliseconds(300));
+  ok = ok && over && s.Settle("game_over", &atOver, std::chrono::milliseconds(300));
   if (!over) s.Settle("not_over");
   // A player closes the window (the window system's close asks the program to quit, as this
   // signal does); the program ends as it would, and its sanitizers report at its end.
   const int status = s.program().running() ? s.program().Stop(SIGTERM) : s.program().Wait({});
   const std::string log = ReadFile(dir + "/program.log");
+  for (const auto& [name, guide] : {std::pair<const char*, const Picture*>{"start", &atStart},
+                                    {"sign_in", &atSheet},
+                                    {"instructions", &atRules},
+                                    {"pause", &atPause},
+                                    {"settings", &atSettings},
+                                    {"how_to_score", &atScore},
+                                    {"game_over", &atOver}})
+    Keep(dir + "/guide-" + name + ".png", *guide);
   for (const auto& m : s.moments()) Keep(dir + "/window-" + m.name + ".png", m.picture);
   EXPECT_EQ(s.fault(), "") << "pictures and the program's log in " << dir;
   EXPECT_EQ(status, 0) << "the program's log: " << dir << "/program.log";
@@ -511,6 +538,7 @@ TEST_P(WindowTest, PlaysThroughEveryPanelAsTheRunnerDrawsIt) {
     EXPECT_LT(differing, 0.01) << name << ": " << differing * 100
                                << "% of the pixels differ; the pictures are in " << dir;
   }
+  if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, WindowTest, ::testing::Values("raster", "accelerated"),
