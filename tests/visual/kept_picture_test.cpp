@@ -52,6 +52,8 @@ class TwinPictures {
 
   void Present(const DrawList& list, bool check) {
     ++frame_;
+    width_ = list.width;
+    height_ = list.height;
     kept_.DrawChanges(list, &text_, picture_);
     long area = 0;
     for (const Rasterizer::Rect& r : kept_.changed()) area += static_cast<long>(r.width) * r.height;
@@ -122,11 +124,8 @@ class TwinPictures {
     WritePng(base + "-whole.png", width_, height_, want.data(), &error);
   }
 
- public:
-  int width_ = 0, height_ = 0;  // of the lists drawn (set by the caller)
-
- private:
   std::string name_;
+  int width_ = 0, height_ = 0;  // of the list drawn last
   SdlTextSource text_;
   Rasterizer kept_, plain_;
   std::vector<uint8_t> picture_, whole_, wholeBefore_;
@@ -146,8 +145,6 @@ class TwinBackend : public Backend {
   void PollInput(InputFrame& frame) override { script_.PollInput(frame); }
   bool WantsDrawList() const override { return true; }
   void Present(const DrawList& list) override {
-    twins_.width_ = list.width;
-    twins_.height_ = list.height;
     twins_.Present(list, since_ % every < 2);
     ++since_;
   }
