@@ -1,7 +1,7 @@
 // The desktop window as a player meets it: the real program (this build, with its sanitizers)
 // in a virtual X display of its own, with each renderer (`raster`, our rasteriser drawing into
-// the window's surface, and `accelerated`, the GPU's path through SDL), is played by keys and
-// clicks through Play, the sign-in sheet, "Let's play", a few pieces, pause, settings, "How to
+// the window's surface, `accelerated`, the GPU's path through SDL, and `auto`), is played by keys
+// and clicks through Play, the sign-in sheet, "Let's play", a few pieces, pause, settings, "How to
 // score", back, and on to a game over. At fixed moments (each panel settled) the window's
 // picture, read back from the display, must match the runner's picture of the same moment
 // within a small tolerance: the start scene and the sign-in sheet as the runner draws them, and
@@ -35,6 +35,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "scenes/store_sheet.h"
+#include "support/case_name.h"
 #include "support/png_image.h"
 #include "support/temp_dir.h"
 #include "support/x_window.h"
@@ -541,10 +542,11 @@ TEST_P(WindowTest, PlaysThroughEveryPanelAsTheRunnerDrawsIt) {
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, WindowTest, ::testing::Values("raster", "accelerated"),
+// `auto` is what a player gets by default: in a virtual display (software GL only) it is our
+// rasteriser, as on a desktop without a GPU.
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowTest, ::testing::Values("raster", "accelerated", "auto"),
                          [](const ::testing::TestParamInfo<std::string>& p) {
-                           return p.param == "raster" ? std::string("Raster")
-                                                      : std::string("Accelerated");
+                           return test::CamelName(p.param);
                          });
 
 }  // namespace
