@@ -328,11 +328,12 @@ class WindowSession {
   }
 
   // Waits until the picture differs from the last moment's and then stays the same for
-  // `still` (within a few pixels that breathe); keeps it as the moment `name`.
-  // With `like`, the picture must also come near it (the same screen, give or take what lies
-  // under a panel's backdrop).
+  // `still` (within a few pixels that breathe: a second, longer than a panel's animation and
+  // than a stall of a loaded machine is likely to be); keeps it as the moment `name`. With
+  // `like`, the picture must also come near it (the same screen, give or take what lies under
+  // a panel's backdrop).
   bool Settle(const std::string& name, const Picture* like = nullptr,
-              std::chrono::milliseconds still = std::chrono::milliseconds(600)) {
+              std::chrono::milliseconds still = std::chrono::milliseconds(1000)) {
     const auto end = Clock::now() + std::chrono::seconds(60);
     Picture last;
     auto since = Clock::now();
