@@ -223,10 +223,21 @@ struct RunnerView {
   std::map<std::string, Vec2> where;  // button centres, pixels from the top left
 };
 
+// A picture taken while a replay plays (a replay holds only what was recorded, so no `shot`
+// line can go into it): when its n-th `key` line (counted from 1) has been read, or, with
+// `afterKey`, the first input line after it. An input line only queues input for the next
+// frame, so the picture is the one just before that input.
+struct ShotAt {
+  int key;
+  bool afterKey;
+};
+
 // Runs `script` at the window's size as a desktop (mouse and keys, one pixel a point). Besides
 // the runner's ops: `shot` keeps the picture, `where` {"button"} keeps a button's centre, and
-// `sheet` puts the store's sign-in sheet up.
-RunnerView RunView(const std::string& script) {
+// `sheet` puts the store's sign-in sheet up. For a replay, pictures are kept at `at` and at its
+// end instead.
+RunnerView RunView(const std::string& script, const std::vector<ShotAt>& at = {},
+                   bool atEnd = false) {
   testing::TempDir dir;
   const std::string file = dir / "view.jsonl";
   { std::ofstream(file) << script; }
@@ -237,17 +248,30 @@ RunnerView RunView(const std::string& script) {
   options.assetsDir = std::string(CW_SOURCE_DIR) + "/assets";
   RunnerView view;
   RunnerHooks hooks;
+  auto shot = [&view](ScenarioRunner& runner) {
+    DrawList list;
+    runner.engine().BuildDrawList(list);
+    Picture p;
+    std::string error;
+    if (RenderOffscreen(list, p.rgba, &error)) {
+      p.width = list.width;
+      p.height = list.height;
+    }
+    view.shots.push_back(std::move(p));
+  };
+  int keys = 0;
+  size_t next = 0;
   hooks.setUp = [&](ScenarioRunner& runner) {
-    runner.AddOp("shot", true, [&](const json&) {
-      DrawList list;
-      runner.engine().BuildDrawList(list);
-      Picture p;
-      std::string error;
-      if (RenderOffscreen(list, p.rgba, &error)) {
-        p.width = list.width;
-        p.height = list.height;
+    runner.AddOp("shot", true, [&](const json&) { shot(runner); });
+    runner.OnLineDone([&](const std::string& op, const json&, const std::string&) {
+      const bool input = op == "key" || op == "mouse" || op == "touch" || op == "click";
+      if (op == "key") ++keys;
+      const bool nthKey = next < at.size() && op == "key" && keys == at[next].key;
+      if (input && next < at.size() &&
+          (at[next].afterKey ? keys >= at[next].key && !nthKey : nthKey)) {
+        shot(runner);
+        ++next;
       }
-      view.shots.push_back(std::move(p));
     });
     runner.AddOp("where", true, [&](const json& line) {
       const std::string name = ScenarioRunner::String(line, "button");
@@ -260,43 +284,11 @@ RunnerView RunView(const std::string& script) {
       MakeStoreSheet(runner.engine(), ScenarioRunner::String(line, "account"), [](bool) {});
     });
   };
+  if (atEnd) hooks.done = [&](ScenarioRunner& runner, int) { shot(runner); };
   std::ostringstream out, err;
   view.status = RunGameScenario(options, out, err, hooks);
   view.err = err.str();
   return view;
-}
-
-// Where a `shot` line goes into a replay: before its n-th `key` line (counted from 1), or, with
-// `afterKey`, before the first input line that follows it.
-struct ShotAt {
-  int key;
-  bool afterKey;
-};
-
-// The replay the window recorded, with `shot` lines put in at `at` and one at its end.
-std::string ReplayWithShots(const std::string& replay, const std::vector<ShotAt>& at) {
-  std::istringstream in(replay);
-  std::ostringstream out;
-  std::string text;
-  int keys = 0;
-  size_t next = 0;
-  while (std::getline(in, text)) {
-    json line = json::parse(text, nullptr, false);
-    if (!line.is_discarded() && line.is_object()) {
-      const std::string op = line.value("op", "");
-      const bool input = op == "key" || op == "mouse" || op == "touch" || op == "click";
-      if (op == "key") ++keys;
-      while (input && next < at.size() &&
-             (at[next].afterKey ? keys >= at[next].key && !(op == "key" && keys == at[next].key)
-                                : op == "key" && keys == at[next].key)) {
-        out << "{\"op\":\"shot\"}\n";
-        ++next;
-      }
-    }
-    out << text << "\n";
-  }
-  out << "{\"op\":\"shot\"}\n";
-  return out.str();
 }
 
 // ---- The session.
@@ -523,8 +515,8 @@ TEST_P(WindowTest, PlaysThroughEveryPanelAsTheRunnerDrawsIt) {
     replayFile = e.path().string();  // the one game played
   ASSERT_FALSE(replayFile.empty()) << "the window kept no replay";
   // Key 1 is "Let's play", 5 the pause, 6 back from the settings, 7 back from "How to score".
-  RunnerView replay = RunView(
-      ReplayWithShots(ReadFile(replayFile), {{1, false}, {5, true}, {6, false}, {7, false}}));
+  RunnerView replay =
+      RunView(ReadFile(replayFile), {{1, false}, {5, true}, {6, false}, {7, false}}, true);
   ASSERT_EQ(replay.status, 0) << replay.err;
   ASSERT_EQ(replay.shots.size(), 5u);
   const char* names[] = {"instructions", "pause", "settings", "how_to_score", "game_over"};
