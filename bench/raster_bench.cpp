@@ -17,6 +17,7 @@
 #include "flow/game_manager.h"
 #include "platform/draw_list.h"
 #include "platform/raster.h"
+#include "scenes/store_sheet.h"
 
 namespace cw::bench {
 namespace {
@@ -208,6 +209,22 @@ void BM_FrameAndRasterPauseInAndOut(benchmark::State& state) {
       KeepWellsLow);
 }
 BENCHMARK(BM_FrameAndRasterPauseInAndOut)->Unit(benchmark::kMillisecond);
+
+// A card with a backdrop of its own put up at once over the game and taken away again every
+// half second, as the store's sign-in sheet comes over a scene: the frames it comes and goes
+// change all of the picture, and while it is up the picture under its backdrop is kept.
+void BM_FrameAndRasterSheetInAndOut(benchmark::State& state) {
+  Ref<GameObject> sheet;
+  DrawFrames(
+      state, GameShowing(Panel::None),
+      [&sheet](Game& game, long frame, InputFrame&) {
+        if (frame % 60 == 0) sheet = &MakeStoreSheet(game.engine(), "local-player", [](bool) {});
+        if (frame % 60 == 30)
+          if (GameObject* s = sheet.Get()) game.engine().Destroy(*s);
+      },
+      KeepWellsLow);
+}
+BENCHMARK(BM_FrameAndRasterSheetInAndOut)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool kRegistered = [] {
   for (Panel p : kPanels) {

@@ -16,6 +16,8 @@
 #     backend, and src/CMakeLists.txt gives the headless targets no SDL library;
 #   - the mix's loudness rules have one home, src/backend/loudness.json: neither the desktop's
 #     mixer nor the page's limiter and sound library write a number of their own for them;
+#   - the rasteriser's parts (src/platform/raster/: pixels, primitives, text, change tracking)
+#     are its own: only they include each other's headers; everyone else uses platform/raster.h;
 #   - no project include climbs out of its folder with "../".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +32,8 @@ fail() {
 for dir in platform bot "${game_dirs[@]}"; do
   while IFS= read -r hit; do
     fail "$hit: the engine layer and the game see no SDL or browser header"
-  done < <(grep -HnE '^\s*#\s*include\s*[<"](SDL|emscripten)' "src/$dir"/*.h "src/$dir"/*.cpp \
-           2>/dev/null || true)
+  done < <(grep -rHnE --include='*.h' --include='*.cpp' '^\s*#\s*include\s*[<"](SDL|emscripten)' \
+           "src/$dir" 2>/dev/null || true)
 done
 while IFS= read -r hit; do
   fail "$hit: a backend includes only platform/ and backend/ headers of the project"
@@ -87,6 +89,10 @@ while IFS= read -r hit; do
   fail "$hit: whether a touch was a tap is gesture::EndsAsTap's to say"
 done < <(grep -rHnE '(touchDuration|Duration|kLongestTap)\s*<|TouchPhase::Canceled\)\s*break' \
          src --include=*.h --include=*.cpp | grep -v '^src/platform/gesture\.h:' || true)
+while IFS= read -r hit; do
+  fail "$hit: only the rasteriser's own parts include platform/raster/ (use platform/raster.h)"
+done < <(grep -rHnE '^\s*#\s*include\s*"platform/raster/' src tests bench tools |
+         grep -v '^src/platform/raster/' || true)
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)

@@ -17,7 +17,7 @@ for group in "$@"; do
     web) packages+=(emscripten nodejs npm chromium) ;;
     node) packages+=(nodejs) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    window) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
+    window) packages+=(xvfb xauth libgl1-mesa-dri xdotool libx11-dev) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -515,24 +515,21 @@ bool SdlBackend::PresentRaster(const DrawList& list) {
 }
 
 void SdlBackend::Present(const DrawList& list) {
-  // A picture like the one on the screen is not drawn again, unless the screen lost it.
-  if (!redraw_ && presents_ > 0 && SameDrawing(list, shown_)) return;
+  // A picture like the one on the screen is not drawn again, unless the screen lost it. The
+  // rasteriser keeps the list it drew last; only the GPU's path keeps a copy of its own.
+  const DrawList* onScreen = renderer_ ? (presents_ > 0 ? &shown_ : nullptr)
+                                       : (rasterizer_ ? rasterizer_->kept() : nullptr);
+  if (!redraw_ && onScreen && SameDrawing(list, *onScreen)) return;
   if (renderer_) {
     drawer_->Draw(list);
     SDL_RenderPresent(renderer_);
+    shown_ = list;  // (assignment keeps the vectors' room: no allocation once warm)
   } else if (!PresentRaster(list)) {
     redraw_ = true;  // the window changed size since: the next frame draws at the new size
     return;
   }
   redraw_ = false;
   ++presents_;
-  shown_.width = list.width;
-  shown_.height = list.height;
-  shown_.clear = list.clear;
-  shown_.vertices.assign(list.vertices.begin(), list.vertices.end());
-  shown_.indices.assign(list.indices.begin(), list.indices.end());
-  shown_.texts.assign(list.texts.begin(), list.texts.end());
-  shown_.commands.assign(list.commands.begin(), list.commands.end());
 }
 
 }  // namespace cw

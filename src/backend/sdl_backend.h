@@ -142,7 +142,7 @@ class SdlBackend : public Backend {
   FramePacer pacer_;
   bool presentDue_ = true;
   bool redraw_ = true;  // the window lost its picture (shown, exposed, resized)
-  DrawList shown_;      // what is on the screen
+  DrawList shown_;      // what is on the screen, when the GPU draws it
   long presents_ = 0;
 };
 

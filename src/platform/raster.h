@@ -60,6 +60,11 @@ class Rasterizer {
   // it is drawn again over a copy of it.
   void DrawChanges(const DrawList& list, TextSource* text, std::vector<uint8_t>& rgba);
 
+  // The list last drawn into a kept picture, the picture that DrawChanges would draw over;
+  // null when there is none (nothing drawn yet, a list DrawChanges draws whole every time, or
+  // the last call drew into a caller's rows).
+  const DrawList* kept() const;
+
   struct Rect {
     int x = 0, y = 0, width = 0, height = 0;  // pixels, origin top left
   };

@@ -1,0 +1,32 @@
+// A window of an X display, read back for tests (Xlib kept out of the tests' own headers, whose
+// names it would clash with).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cw::testing {
+
+class XWindowReader {
+ public:
+  // Opens display `name` (":N"); ok() tells whether it could.
+  explicit XWindowReader(const std::string& name);
+  ~XWindowReader();
+  XWindowReader(const XWindowReader&) = delete;
+  XWindowReader& operator=(const XWindowReader&) = delete;
+  bool ok() const;
+
+  // The first window whose title begins with `title`, when it is shown at width x height; 0
+  // when there is none.
+  unsigned long Find(const std::string& title, int width, int height);
+  // The pixels of `window` (8-bit RGBA, alpha 255, rows top first); false when it is gone.
+  bool Read(unsigned long window, int& width, int& height, std::vector<uint8_t>& rgba);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cw::testing
