@@ -14,6 +14,7 @@
 #include "platform/storage.h"
 #include "scenes/scenes.h"
 #include "scenes/store_sheet.h"
+#include "version/version.h"
 
 namespace cw {
 
@@ -31,7 +32,11 @@ int RunDesktop(const DesktopOptions& options) {
                                : options.renderer == "accelerated" ? SdlRenderPath::Accelerated
                                                                    : SdlRenderPath::Auto;
   auto backend = SdlBackend::Create(
-      SdlBackendOptions{.width = options.width, .height = options.height, .render = render},
+      SdlBackendOptions{.width = options.width,
+                        .height = options.height,
+                        .render = render,
+                        .iconFile = options.assetsDir + "/icons/crosswell-64.png",
+                        .windowClass = kAppId},
       &error);
   if (!backend) {
     std::cerr << "crosswell: cannot open a window: " << error << "\n"

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <vector>
 
 #include <SDL.h>
+#include <png.h>
 
 #include "backend/sdl_audio.h"
 #include "backend/sdl_draw.h"
@@ -150,6 +153,37 @@ void CopyPart(const uint8_t* picture, int width, const SDL_Rect& r, bool swap, u
   }
 }
 
+// Gives `window` the picture of the PNG file at `path` as its icon. The picture is refused
+// above 1024 x 1024: an icon is small, and anything larger is not ours.
+void SetWindowIcon(SDL_Window* window, const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> rgba;
+  bool read = png_image_begin_read_from_file(&image, path.c_str()) != 0;
+  if (read &&
+      (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024)) {
+    png_image_free(&image);
+    read = false;
+  }
+  if (read) {
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+  }
+  if (!read) {
+    std::cerr << "crosswell: the window's icon " << path << " cannot be read"
+              << (image.message[0] ? std::string(": ") + image.message : std::string()) << "\n";
+    png_image_free(&image);
+    return;
+  }
+  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);  // SDL keeps a copy
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
@@ -161,6 +195,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
   // reading the locale's (thousands of lines) costs start-up milliseconds and half a megabyte.
   // A table the user chose is kept.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  if (!options.windowClass.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.windowClass.c_str(), 0);
+  }
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = std::string("video: ") + SDL_GetError();
@@ -215,6 +253,7 @@ bool SdlBackend::OpenWindow(const SdlBackendOptions& options, bool gl, std::stri
       std::max(h, minH),
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (gl ? SDL_WINDOW_OPENGL : 0));
   if (!window_) return fail("window");
+  if (!options.iconFile.empty()) SetWindowIcon(window_, options.iconFile);
   SDL_SetWindowMinimumSize(window_, minW, minH);
   if (gl) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
