@@ -12,6 +12,7 @@ include(GNUInstallDirs)
 
 set(CW_PROGRAMS crosswell)  # every executable that is installed, each finding share/crosswell
 set(CW_DATA_DIR ${CMAKE_INSTALL_DATADIR}/crosswell)
+set(CW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/crosswell)  # the package's name, in lower case
 
 install(TARGETS ${CW_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/Music DESTINATION ${CW_DATA_DIR})
@@ -36,8 +37,8 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/crosswell.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${CW_APP_ID}.svg)
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/notices/desktop.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CW_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/notices/desktop.txt DESTINATION ${CW_DOC_DIR}
         RENAME NOTICES)
 
 # The Debian package. dpkg-shlibdeps finds the libraries the program links (SDL2, SDL2_ttf,

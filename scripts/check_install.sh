@@ -7,12 +7,15 @@
 #   - moved elsewhere and run from another folder, the installed program holds no path of the
 #     checkout or the build, prints its version and plays a headless scenario that takes a
 #     screenshot, with the music of the installed tree; without those assets it finds no music
-#     (nothing else stands in for them). The build tree's program finds its assets too;
+#     (nothing else stands in for them). The build tree's program finds its assets too. Under a
+#     virtual display its window carries the application's identifier as its class, by which
+#     the desktop matches it to its entry, and the icon;
 #   - `cpack -G DEB` makes a package whose dependencies name the libraries and the font, and
 #     whose files are the installed tree's under /usr.
 #   scripts/check_install.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh window
 checkout=$(pwd)
 build=$(cd "${1:-build/bench}" && pwd)
 tmp=$(mktemp -d)
@@ -71,6 +74,29 @@ music() {  # PROGRAM: the music clip the first dump names
 }
 [ "$(music "$program")" = '"Music/BGM2"' ] || fail "the installed program did not load its music: $(cat dump.json)"
 [ -f shot.png ] && [ "$(png_size shot.png)" = 1080x1920 ] || fail "no screenshot from the installed program"
+# The window: its class and its icon, as the window manager reads them.
+cat > window.sh <<'WINDOW'
+#!/usr/bin/env bash
+set -euo pipefail
+"$1" --data-dir "$2" > window.log 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  id=$(xdotool search --classname "^$3\$" 2>/dev/null | head -1 || true)
+  [ -n "$id" ] && break
+  sleep 0.1
+done
+[ -n "${id:-}" ] || { echo "no window of class $3" >&2; cat window.log >&2; exit 1; }
+for _ in $(seq 50); do  # the icon comes with the window, but the server may not have it yet
+  xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (64 x 64)' && exit 0
+  sleep 0.1
+done
+echo "the window has no 64 px icon" >&2
+exit 1
+WINDOW
+HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" xvfb-run -a bash window.sh "$program" "$tmp/home/data" "$app_id" ||
+  fail "the installed program's window lacks its class or its icon"
+
 rm -r "$tmp/moved/share/crosswell/Music"
 [ "$(music "$program")" != '"Music/BGM2"' ] || fail "without its assets the installed program still found music"
 grep -q "no assets in $tmp/moved/share/crosswell" run.err || fail "no word of the missing assets: $(cat run.err)"
@@ -78,7 +104,7 @@ grep -q "no assets in $tmp/moved/share/crosswell" run.err || fail "no word of th
 cd "$checkout"
 
 # ---- The Debian package ----
-(cd "$build" && cpack -G DEB -B "$tmp/deb" > "$tmp/cpack.log") || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+(cd "$build" && cpack -G DEB -B "$tmp/deb" > "$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 deb=$(ls "$tmp"/deb/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libc6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libfontconfig1 fonts-dejavu-core; do

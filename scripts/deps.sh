@@ -16,7 +16,7 @@ packages=(
 for group in "$@"; do
   case "$group" in
     web) packages+=(emscripten nodejs npm chromium) ;;
-    window) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
+    window) packages+=(xvfb xauth libgl1-mesa-dri xdotool x11-utils) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
