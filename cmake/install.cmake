@@ -5,7 +5,8 @@
 #   share/applications/<app id>.desktop             the desktop entry
 #   share/metainfo/<app id>.metainfo.xml            the AppStream description
 #   share/icons/hicolor/<size>/apps/<app id>.png    the icons, and scalable/apps/<app id>.svg
-#   share/doc/crosswell/                            LICENSE, NOTICES (what the program uses)
+#   share/doc/crosswell/                            LICENSE, NOTICES (what the program uses),
+#                                                   and copyright (both, as Debian names it)
 # The program finds its assets from its own place (src/app/assets_dir.h), so the installed
 # tree can be moved as a whole.
 include(GNUInstallDirs)
@@ -37,7 +38,15 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/crosswell.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${CW_APP_ID}.svg)
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CW_DOC_DIR})
+# Debian wants the licences in one file named copyright: the game's, then the notices.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE CW_LICENSE_TEXT)
+file(READ ${PROJECT_SOURCE_DIR}/notices/desktop.txt CW_NOTICES_TEXT)
+file(WRITE ${CMAKE_BINARY_DIR}/data/copyright
+     "Crosswell\n\n${CW_LICENSE_TEXT}\n\n${CW_NOTICES_TEXT}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE
+             ${PROJECT_SOURCE_DIR}/notices/desktop.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/data/copyright
+        DESTINATION ${CW_DOC_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/notices/desktop.txt DESTINATION ${CW_DOC_DIR}
         RENAME NOTICES)
 

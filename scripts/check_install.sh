@@ -39,7 +39,7 @@ for f in bin/crosswell share/crosswell/Music/BGM2.wav share/crosswell/Music/AnNi
          share/crosswell/icons/crosswell-64.png \
          "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
          "share/icons/hicolor/scalable/apps/$app_id.svg" \
-         share/doc/crosswell/LICENSE share/doc/crosswell/NOTICES; do
+         share/doc/crosswell/LICENSE share/doc/crosswell/NOTICES share/doc/crosswell/copyright; do
   [ -f "$p/$f" ] || fail "the installed tree lacks $f"
 done
 for size in 16 24 32 48 64 128 256 512; do
@@ -115,7 +115,8 @@ for f in /usr/bin/crosswell /usr/share/crosswell/Music/BGM2.wav /usr/share/cross
          "/usr/share/applications/$app_id.desktop" "/usr/share/metainfo/$app_id.metainfo.xml" \
          "/usr/share/icons/hicolor/512x512/apps/$app_id.png" \
          "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
-         /usr/share/doc/crosswell/LICENSE /usr/share/doc/crosswell/NOTICES; do
+         /usr/share/doc/crosswell/LICENSE /usr/share/doc/crosswell/NOTICES \
+         /usr/share/doc/crosswell/copyright; do
   grep -qxF "$f" "$tmp/deb-files" || fail "the package lacks $f"
 done
 if grep -v -e '^/usr/$' -e '^/usr/\(bin\|share\)/' "$tmp/deb-files" | grep -q .; then
