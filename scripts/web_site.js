@@ -32,7 +32,8 @@ const ICONS = [
   {file: 'icon-512.png', from: 'crosswell-512.png', size: 512, maskable: false},
   {file: 'icon-maskable-512.png', from: 'crosswell-maskable-512.png', size: 512, maskable: true},
 ];
-// What the page is offered under, and the notices of what it is built from.
+// What the page is offered under, and the notices of what it is built from: documents beside
+// the page, not part of the build the service worker keeps for playing offline.
 const LEGAL = [
   {file: 'LICENSE.txt', from: path.join(ROOT, 'LICENSE')},
   {file: 'NOTICES.txt', from: path.join(ROOT, 'notices', 'web.txt')},
@@ -89,8 +90,7 @@ function finishSite(site) {
   fs.writeFileSync(path.join(site, 'manifest.webmanifest'),
                    JSON.stringify(manifest(icons), null, 2) + '\n');
 
-  const names = [...MODULES, 'manifest.webmanifest', ...LEGAL.map((l) => l.file),
-                 ...icons.map((i) => `icons/${i.file}`)];
+  const names = [...MODULES, 'manifest.webmanifest', ...icons.map((i) => `icons/${i.file}`)];
   const page = stampPage(fs.readFileSync(path.join(site, 'index.html'), 'utf8'), 'dev');
   const parts = names.map((n) => `${n} ${sha256(fs.readFileSync(path.join(site, n)))}`);
   parts.push(`index.html ${sha256(page)}`);
