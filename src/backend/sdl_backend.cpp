@@ -153,12 +153,12 @@ void CopyPart(const uint8_t* picture, int width, const SDL_Rect& r, bool swap, u
   }
 }
 
-// Gives `window` the picture of the PNG file at `path` as its icon. The picture is refused
-// above 1024 x 1024: an icon is small, and anything larger is not ours.
-void SetWindowIcon(SDL_Window* window, const std::string& path) {
+// Reads the PNG file at `path` for the window's icon into `rgba`; false, with a line on standard
+// error, when it cannot be read. The picture is refused above 1024 x 1024: an icon is small,
+// and anything larger is not ours.
+bool ReadIcon(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  std::vector<uint8_t> rgba;
   bool read = png_image_begin_read_from_file(&image, path.c_str()) != 0;
   if (read &&
       (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024)) {
@@ -174,14 +174,12 @@ void SetWindowIcon(SDL_Window* window, const std::string& path) {
     std::cerr << "crosswell: the window's icon " << path << " cannot be read"
               << (image.message[0] ? std::string(": ") + image.message : std::string()) << "\n";
     png_image_free(&image);
-    return;
+    rgba.clear();
+    return false;
   }
-  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!icon) return;
-  SDL_SetWindowIcon(window, icon);  // SDL keeps a copy
-  SDL_FreeSurface(icon);
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return true;
 }
 
 }  // namespace
@@ -205,6 +203,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
     return nullptr;
   }
   b->videoStarted_ = true;
+  if (!options.iconFile.empty())
+    ReadIcon(options.iconFile, b->icon_, b->iconWidth_, b->iconHeight_);
   // The sound server may take its time: the device opens on a thread of its own meanwhile.
   b->audio_ = std::make_unique<SdlAudioDevice>();
 
@@ -253,7 +253,14 @@ bool SdlBackend::OpenWindow(const SdlBackendOptions& options, bool gl, std::stri
       std::max(h, minH),
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (gl ? SDL_WINDOW_OPENGL : 0));
   if (!window_) return fail("window");
-  if (!options.iconFile.empty()) SetWindowIcon(window_, options.iconFile);
+  if (!icon_.empty()) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon_.data(), iconWidth_, iconHeight_, 32, iconWidth_ * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+      SDL_SetWindowIcon(window_, icon);  // SDL keeps a copy
+      SDL_FreeSurface(icon);
+    }
+  }
   SDL_SetWindowMinimumSize(window_, minW, minH);
   if (gl) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);

@@ -124,6 +124,9 @@ class SdlBackend : public Backend {
   bool PresentRaster(const DrawList& list);
 
   SDL_Window* window_ = nullptr;
+  // The window's icon, read once (8-bit RGBA, rows top first); empty for none.
+  std::vector<uint8_t> icon_;
+  int iconWidth_ = 0, iconHeight_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   bool videoStarted_ = false;
   std::unique_ptr<SdlDrawer> drawer_;

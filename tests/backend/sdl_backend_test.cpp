@@ -426,9 +426,11 @@ TEST_P(SdlWindowIconTest, TheWindowOpensAndABadIconIsNamed) {
   ASSERT_NE(backend, nullptr) << error;
   if (GetParam().readable)
     EXPECT_EQ(said, "");
-  else
-    EXPECT_NE(said.find("the window's icon " + icon + " cannot be read"), std::string::npos)
-        << said;
+  else {
+    const std::string line = "the window's icon " + icon + " cannot be read";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Icons, SdlWindowIconTest, ::testing::ValuesIn(kIconFiles),
