@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev
   fonts-dejavu-core fontconfig libfontconfig-dev libpng-dev
   nlohmann-json3-dev libcli11-dev
+  librsvg2-bin desktop-file-utils appstream dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Extra groups, asked for by the callers that need them.
@@ -17,7 +18,7 @@ for group in "$@"; do
     web) packages+=(emscripten nodejs npm chromium) ;;
     node) packages+=(nodejs) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    window) packages+=(xvfb xauth libgl1-mesa-dri xdotool libx11-dev) ;;
+    window) packages+=(xvfb xauth libgl1-mesa-dri xdotool libx11-dev x11-utils) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Finishes the built web page in SITE_DIR (build/web/site) once emscripten has written the game
 // (index.html, index.js, index.wasm) and the sound worker (sounds.js, sounds.wasm): adds the
-// mix's limiter (limiter.js, an AudioWorklet module), draws the icons (tools/gen_icons), writes
-// the web app manifest, stamps the build's version into
+// mix's limiter (limiter.js, an AudioWorklet module), the icons (made from the game's one icon
+// source by tools/gen_icons and kept in assets/icons), the licence and the notices of what the
+// page is built from (LICENSE.txt, NOTICES.txt), writes the web app manifest, stamps the build's version into
 // index.html (its crosswell-build meta tag and the script's ?v=), and writes the service worker
 // sw.js (from src/app/web_sw.js) with the list of the build's files and their SHA-256 digests.
 // The version is a digest of the files themselves, so the same sources give the same version,
@@ -14,12 +15,35 @@ const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const {writeIcons} = require('../tools/gen_icons/gen_icons.js');
-
 const ROOT = path.join(__dirname, '..');
+const ICON_DIR = path.join(ROOT, 'assets', 'icons');
 const SW_TEMPLATE = path.join(ROOT, 'src', 'app', 'web_sw.js');
 const LIMITER = path.join(ROOT, 'src', 'backend', 'web_limiter.js');  // an AudioWorklet module
 const MODULES = ['index.js', 'index.wasm', 'sounds.js', 'sounds.wasm', 'limiter.js'];
+
+// Every icon the page uses, from assets/icons: `maskable` icons fill their square and keep the
+// picture inside the middle 80 % circle that launchers may cut out; the others are a rounded
+// tile on clear.
+const ICONS = [
+  {file: 'icon-32.png', from: 'crosswell-32.png', size: 32, maskable: false},
+  // apple-touch-icon: iOS rounds it itself
+  {file: 'icon-180.png', from: 'crosswell-maskable-180.png', size: 180, maskable: true},
+  {file: 'icon-192.png', from: 'crosswell-192.png', size: 192, maskable: false},
+  {file: 'icon-512.png', from: 'crosswell-512.png', size: 512, maskable: false},
+  {file: 'icon-maskable-512.png', from: 'crosswell-maskable-512.png', size: 512, maskable: true},
+];
+// What the page is offered under, and the notices of what it is built from: documents beside
+// the page, not part of the build the service worker keeps for playing offline.
+const LEGAL = [
+  {file: 'LICENSE.txt', from: path.join(ROOT, 'LICENSE')},
+  {file: 'NOTICES.txt', from: path.join(ROOT, 'notices', 'web.txt')},
+];
+
+function copyIcons(dir) {
+  fs.mkdirSync(dir, {recursive: true});
+  for (const icon of ICONS) fs.copyFileSync(path.join(ICON_DIR, icon.from), path.join(dir, icon.file));
+  return ICONS;
+}
 
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
@@ -61,7 +85,8 @@ function finishSite(site) {
   fs.copyFileSync(LIMITER, path.join(site, 'limiter.js'));
   for (const name of ['index.html', ...MODULES])
     if (!fs.existsSync(path.join(site, name))) throw new Error(`no ${name} in ${site}`);
-  const icons = writeIcons(path.join(site, 'icons'));
+  const icons = copyIcons(path.join(site, 'icons'));
+  for (const legal of LEGAL) fs.copyFileSync(legal.from, path.join(site, legal.file));
   fs.writeFileSync(path.join(site, 'manifest.webmanifest'),
                    JSON.stringify(manifest(icons), null, 2) + '\n');
 

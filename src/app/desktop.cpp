@@ -9,6 +9,7 @@
 #include "backend/sdl_backend.h"
 #include "platform/frame_loop.h"
 #include "platform/storage.h"
+#include "version/version.h"
 
 namespace cw {
 
@@ -26,7 +27,11 @@ int RunDesktop(const DesktopOptions& options) {
                                : options.renderer == "accelerated" ? SdlRenderPath::Accelerated
                                                                    : SdlRenderPath::Auto;
   auto backend = SdlBackend::Create(
-      SdlBackendOptions{.width = options.width, .height = options.height, .render = render},
+      SdlBackendOptions{.width = options.width,
+                        .height = options.height,
+                        .render = render,
+                        .iconFile = options.assetsDir + "/icons/crosswell-64.png",
+                        .windowClass = kAppId},
       &error);
   if (!backend) {
     std::cerr << "crosswell: cannot open a window: " << error << "\n"

@@ -239,6 +239,7 @@ std::vector<DumpKey> GameDumpKeys(Engine& engine) {
             {"win", Shown(gm->gameWinObj)},
             {"pause", Shown(gm->gamePauseObj)},
             {"settings", Shown(gm->gameSettingObj)},
+            {"about", Shown(gm->gameAboutObj)},
             {"instructions", Shown(gm->shuoMingShuObj)},
             {"instructions2", Shown(gm->shuoMingShuObj2)},
             {"levelBanner", Shown(gm->levelStartObj)},

@@ -17,6 +17,7 @@
 #include "app/replay_window.h"
 #include "app/runner.h"
 #include "flow/scene_ids.h"
+#include "version/version.h"
 
 // In sanitizer builds: fontconfig keeps its configuration for the life of the process and frees
 // it only on FcFini, which SDL_ttf users do not call; LeakSanitizer asks this hook which leaks
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Crosswell: four wells, one falling piece. Plays in a window; `run` runs a "
       "scenario headless."};
-  app.set_version_flag("--version", "Crosswell 0.1.0");
+  app.set_version_flag("--version", std::string(cw::kGameName) + " " + cw::kGameVersion);
 
   std::string dataDir, size;
   int scene = cw::kStartScene;

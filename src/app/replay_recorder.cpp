@@ -15,10 +15,7 @@
 #include "platform/storage.h"
 #include "save/level.h"
 #include "spawn/spawn_tetromino.h"
-
-#ifndef CW_GAME_VERSION
-#define CW_GAME_VERSION "0.0.0"
-#endif
+#include "version/version.h"
 
 namespace cw {
 
@@ -100,7 +97,7 @@ std::string Now() {
 }  // namespace
 
 const char* GameVersion() {
-  return CW_GAME_VERSION;
+  return kGameVersion;
 }
 
 const std::set<std::string>& RecordedOps() {

@@ -22,6 +22,7 @@
 #include "platform/engine.h"
 #include "platform/json_read.h"
 #include "platform/text_metrics.h"
+#include "version/version.h"
 
 namespace cw {
 
@@ -273,7 +274,9 @@ int RunReplayWindow(const ReplayWindowOptions& options) {
   SdlBackendOptions windowOptions{
       .width = options.width > 0 ? options.width : std::max(135, static_cast<int>(w * scale)),
       .height = options.height > 0 ? options.height : std::max(240, static_cast<int>(h * scale)),
-      .title = "Crosswell replay"};
+      .title = "Crosswell replay",
+      .iconFile = options.assetsDir + "/icons/crosswell-64.png",
+      .windowClass = kAppId};
   auto window = SdlBackend::Create(windowOptions, &why);
   if (!window) {
     std::cerr << "crosswell: cannot open a window: " << why << "\n";

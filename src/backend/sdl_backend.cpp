@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <vector>
 
 #include <SDL.h>
+#include <png.h>
 
 #include "backend/sdl_audio.h"
 #include "backend/sdl_draw.h"
@@ -150,6 +153,35 @@ void CopyPart(const uint8_t* picture, int width, const SDL_Rect& r, bool swap, u
   }
 }
 
+// Reads the PNG file at `path` for the window's icon into `rgba`; false, with a line on standard
+// error, when it cannot be read. The picture is refused above 1024 x 1024: an icon is small,
+// and anything larger is not ours.
+bool ReadIcon(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  bool read = png_image_begin_read_from_file(&image, path.c_str()) != 0;
+  if (read &&
+      (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024)) {
+    png_image_free(&image);
+    read = false;
+  }
+  if (read) {
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+  }
+  if (!read) {
+    std::cerr << "crosswell: the window's icon " << path << " cannot be read"
+              << (image.message[0] ? std::string(": ") + image.message : std::string()) << "\n";
+    png_image_free(&image);
+    rgba.clear();
+    return false;
+  }
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
@@ -161,6 +193,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
   // reading the locale's (thousands of lines) costs start-up milliseconds and half a megabyte.
   // A table the user chose is kept.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  if (!options.windowClass.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.windowClass.c_str(), 0);
+  }
 #endif
   // A driver asked for by name (offscreen, dummy) is the caller's choice; otherwise SDL would
   // settle for one of those itself when there is no display, and run a window nobody sees.
@@ -189,6 +225,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
   }
   b->askedW_ = std::max(options.width, 1);
   b->askedH_ = std::max(options.height, 1);
+  if (!options.iconFile.empty())
+    ReadIcon(options.iconFile, b->icon_, b->iconWidth_, b->iconHeight_);
   // The sound server may take its time: the device opens on a thread of its own meanwhile.
   b->audio_ = std::make_unique<SdlAudioDevice>();
 
@@ -237,6 +275,14 @@ bool SdlBackend::OpenWindow(const SdlBackendOptions& options, bool gl, std::stri
       std::max(h, minH),
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (gl ? SDL_WINDOW_OPENGL : 0));
   if (!window_) return fail("window");
+  if (!icon_.empty()) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon_.data(), iconWidth_, iconHeight_, 32, iconWidth_ * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+      SDL_SetWindowIcon(window_, icon);  // SDL keeps a copy
+      SDL_FreeSurface(icon);
+    }
+  }
   SDL_SetWindowMinimumSize(window_, minW, minH);
   if (gl) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);

@@ -56,6 +56,13 @@ struct SdlBackendOptions {
   int width = 540, height = 960;  // window size in points; shrunk to fit a smaller display
   std::string title = "Crosswell";
   SdlRenderPath render = SdlRenderPath::Auto;
+  // The window's icon: a PNG file (the assets' icons/crosswell-64.png); none when empty. A file
+  // that cannot be read leaves the window without an icon and says so on standard error.
+  std::string iconFile;
+  // The windows' class (X11's WM_CLASS, Wayland's app id), by which the desktop matches them to
+  // their desktop entry; SDL's own (the program's name) when empty or when the environment
+  // already names one (SDL_VIDEO_X11_WMCLASS, SDL_VIDEO_WAYLAND_WMCLASS).
+  std::string windowClass;
 };
 
 class SdlBackend : public Backend {
@@ -120,6 +127,9 @@ class SdlBackend : public Backend {
   bool PresentRaster(const DrawList& list);
 
   SDL_Window* window_ = nullptr;
+  // The window's icon, read once (8-bit RGBA, rows top first); empty for none.
+  std::vector<uint8_t> icon_;
+  int iconWidth_ = 0, iconHeight_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   bool videoStarted_ = false;
   std::unique_ptr<SdlDrawer> drawer_;

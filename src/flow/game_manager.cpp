@@ -76,7 +76,8 @@ void GameManager::HidePanelAtOnce(const Ref<GameObject>& panel) {
 }
 
 bool GameManager::BackdropNeeded() const {
-  for (const Ref<GameObject>* panel : {&gameOverObj, &gameWinObj, &gamePauseObj, &gameSettingObj})
+  for (const Ref<GameObject>* panel :
+       {&gameOverObj, &gameWinObj, &gamePauseObj, &gameSettingObj, &gameAboutObj})
     if (const GameObject* o = panel->Get(); o && o->activeSelf() && !PanelLeaving(o)) return true;
   return false;
 }
@@ -162,6 +163,8 @@ void GameManager::HandleEscapeAndFocus() {
     Pause();
   } else if (shuoMingShuObj2 && shuoMingShuObj2->activeSelf()) {
     OnButtonRead2();  // back from the tutorial to the panel under it
+  } else if (gameAboutObj && gameAboutObj->activeSelf()) {
+    CloseAboutPanel();  // back from the About panel to the settings
   } else if (gameSettingObj && gameSettingObj->activeSelf()) {
     CloseGameSettingPanel();
   } else if (pausePanel->activeSelf() && !PanelLeaving(pausePanel) && !ended) {
@@ -256,6 +259,23 @@ void GameManager::CloseGameSettingPanel() {
   SetActive(gamePauseObj, true);
   HidePanelAtOnce(gameSettingObj);
   StartRoutine(ShowPanel(gamePauseObj));
+}
+
+// The About panel stands in for the settings as they stand in for the pause panel: the one
+// vanishes at once and the other grows in.
+void GameManager::OpenAboutPanel() {
+  if (!gameAboutObj) return;
+  ButtonSound();
+  HidePanelAtOnce(gameSettingObj);
+  SetActive(gameAboutObj, true);
+  StartRoutine(ShowPanel(gameAboutObj));
+}
+
+void GameManager::CloseAboutPanel() {
+  ButtonSound();
+  SetActive(gameSettingObj, true);
+  HidePanelAtOnce(gameAboutObj);
+  StartRoutine(ShowPanel(gameSettingObj));
 }
 
 void GameManager::Tutorial() {

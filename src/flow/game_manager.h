@@ -28,6 +28,7 @@ class GameManager : public Component {
   Ref<GameObject> gamePauseObj;
   Ref<GameObject> gameWinObj;
   Ref<GameObject> gameSettingObj;
+  Ref<GameObject> gameAboutObj;   // the version and the credits, opened from the settings
   Ref<GameObject> levelStartObj;  // level banner; its first two children carry text labels
   Ref<GameObject> getScore00;     // praise texts, each carrying a text label
   Ref<GameObject> getScore01;
@@ -77,6 +78,8 @@ class GameManager : public Component {
   void Resume();
   void OpenGameSettingPanel();
   void CloseGameSettingPanel();
+  void OpenAboutPanel();   // from the settings, which it replaces at once
+  void CloseAboutPanel();  // back to the settings, which grow in again
   void Tutorial();
   void OnButtonRead();
   void OnButtonRead2();

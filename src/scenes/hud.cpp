@@ -24,6 +24,7 @@
 #include "scenes/ui_kit.h"
 #include "scenes/widgets.h"
 #include "spawn/spawn_tetromino.h"
+#include "version/version.h"
 
 namespace cw {
 
@@ -358,6 +359,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
       Feedback::SetVibration(*engine, !Feedback::VibrationOn(*engine));
     });
   settingsMain.AddButton("Reset", "Reset progress", kDanger, confirmCall(&ResetConfirm::Ask))
+      .AddButton("About", "About", kSecondary, call(&GameManager::OpenAboutPanel))
       .AddButton("CloseSettings", "Back", kPrimary, call(&GameManager::CloseGameSettingPanel),
                  /*submit=*/true);
   GameObject& mainCard = settingsMain.Build(e, "SettingsMain", settings.transform());
@@ -381,6 +383,28 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
       SetLabelComponent(*v, [](GameObject& l) { l.AddComponent<VibrationLabel>(); });
   settings.SetActive(false);
   gm.gameSettingObj = &settings;
+
+  // About, from the settings: the version and the credits. Back and Escape return to the
+  // settings.
+  GameObject& about =
+      ui::CardLayout(width)
+          .Title("About")
+          .Paragraph(std::string(kGameName) + " " + kGameVersion, 48, theme::kText)
+          .Gap(12)
+          .Paragraph(
+              "A falling-block puzzle round a turning cross of four wells, by the "
+              "Crosswell developers. Free software under the MIT licence.")
+          .Gap(16)
+          .Paragraph(
+              "Made with SDL2, SDL2_ttf, libpng, nlohmann/json and CLI11, and on the web "
+              "with Emscripten; type in DejaVu Sans. The sounds and the icons are the "
+              "game's own. Their licences are in the notices that come with the game.",
+              34)
+          .AddButton("CloseAbout", "Back", kPrimary, call(&GameManager::CloseAboutPanel),
+                     /*submit=*/true)
+          .Build(e, "AboutPanel", panels);
+  about.SetActive(false);
+  gm.gameAboutObj = &about;
 
   GameObject* card = nullptr;
   const std::string rest =

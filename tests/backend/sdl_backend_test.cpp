@@ -6,13 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "backend/png_writer.h"
 #include "platform/atlas.h"
 #include "platform/time.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
 
 namespace cw {
 namespace {
@@ -371,6 +377,64 @@ TEST(SameDrawingTest, TellsEveryDifferenceThatShows) {
   b.Reset(100, 51, a.clear);
   EXPECT_FALSE(SameDrawing(a, b)) << "the size";
 }
+
+// ---- The window's icon --------------------------------------------------------------------
+
+struct IconFile {
+  const char* name;
+  std::function<std::string(const testing::TempDir&)> make;  // the file's path
+  bool readable;
+};
+
+const IconFile kIconFiles[] = {
+    {"the game icon",
+     [](const testing::TempDir&) {
+       return std::string(CW_SOURCE_DIR) + "/assets/icons/crosswell-64.png";
+     },
+     true},
+    {"no such file", [](const testing::TempDir& d) { return d / "missing.png"; }, false},
+    {"not a picture",
+     [](const testing::TempDir& d) {
+       std::ofstream(d / "icon.png") << "not a PNG";
+       return d / "icon.png";
+     },
+     false},
+    {"a picture far too large",
+     [](const testing::TempDir& d) {
+       std::vector<uint8_t> rgba(2048 * 4, 255);
+       WritePng(d / "huge.png", 2048, 1, rgba.data());
+       return d / "huge.png";
+     },
+     false},
+};
+
+void PrintTo(const IconFile& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class SdlWindowIconTest : public ::testing::TestWithParam<IconFile> {};
+
+TEST_P(SdlWindowIconTest, TheWindowOpensAndABadIconIsNamed) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing::TempDir dir;
+  const std::string icon = GetParam().make(dir);
+  ::testing::internal::CaptureStderr();
+  std::string error;
+  auto backend = SdlBackend::Create({.iconFile = icon}, &error);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(backend, nullptr) << error;
+  if (GetParam().readable)
+    EXPECT_EQ(said, "");
+  else {
+    const std::string line = "the window's icon " + icon + " cannot be read";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, SdlWindowIconTest, ::testing::ValuesIn(kIconFiles),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace cw

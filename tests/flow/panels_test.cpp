@@ -123,6 +123,33 @@ TEST_F(PanelsTest, APanelShownAgainDuringItsShrinkStays) {
   EXPECT_TRUE(gm().gamePause);
 }
 
+// About stands in for the settings as they stand in for the pause panel; behind it the
+// backdrop stays and the game stays still.
+TEST_F(PanelsTest, AboutReplacesTheSettingsAndClosingItBringsThemBackGrowing) {
+  Click("Pause");
+  game.Step(kPanelFrames + 1, kDt);
+  Click("Settings");
+  game.Step(kPanelFrames + 1, kDt);
+  Click("About");
+  EXPECT_FALSE(gm().gameSettingObj->activeSelf()) << "gone at once";
+  EXPECT_TRUE(gm().gameAboutObj->activeSelf());
+  EXPECT_EQ(Scale(gm().gameAboutObj), 0.0f);
+  EXPECT_NEAR(TiltFrom(gm().gameAboutObj, -10), 0.0f, 1e-3f) << "it turns in as it grows";
+  game.Step(kPanelFrames, kDt);
+  EXPECT_EQ(Scale(gm().gameAboutObj), 1.0f);
+  EXPECT_NEAR(TiltFrom(gm().gameAboutObj, 0), 0.0f, 1e-3f);
+
+  Click("CloseAbout");
+  EXPECT_FALSE(gm().gameAboutObj->activeSelf()) << "gone at once";
+  EXPECT_TRUE(gm().gameSettingObj->activeSelf());
+  EXPECT_EQ(Scale(gm().gameSettingObj), 0.0f) << "a new grow-in";
+  game.Step(kPanelFrames, kDt);
+  EXPECT_EQ(Scale(gm().gameSettingObj), 1.0f);
+  EXPECT_TRUE(gm().backGroundObj->activeSelf());
+  EXPECT_EQ(game.engine().time().timeScale(), 0.0f);
+  EXPECT_TRUE(gm().gamePause);
+}
+
 TEST_F(PanelsTest, SettingsReplaceThePausePanelAndClosingThemBringsItBackGrowing) {
   Click("Pause");
   game.Step(kPanelFrames + 1, kDt);

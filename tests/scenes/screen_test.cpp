@@ -92,6 +92,14 @@ const std::vector<State>& States() {
          Click(g, "Reset");
          Settle(g);
        }},
+      {"about", kGameScene, 2,
+       [](Game& g) {
+         Click(g, "Pause");
+         Click(g, "Settings");
+         Settle(g);
+         Click(g, "About");
+         Settle(g);
+       }},
       {"how to score", kGameScene, 2,
        [](Game& g) {
          Click(g, "Pause");

@@ -1,6 +1,7 @@
 // The settings panel as a player uses it: resetting progress asks first, and Back (or Escape)
 // on that question keeps everything; vibration can be switched off where the device vibrates,
-// and the game then asks for none. Enter presses a panel's main button; Space only drops.
+// and the game then asks for none; About shows the version and the credits, and every way
+// back from it leads to the settings. Enter presses a panel's main button; Space only drops.
 #include <gtest/gtest.h>
 
 #include "fx/feedback.h"
@@ -9,6 +10,7 @@
 #include "support/case_name.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
+#include "version/version.h"
 
 namespace cw {
 namespace {
@@ -99,6 +101,74 @@ TEST(ResetConfirmTest, TheSettingsOpenOnTheirFirstStepAgain) {
   EXPECT_TRUE(Shown(s.game, "SettingsMain"));
   EXPECT_FALSE(Shown(s.game, "SettingsConfirm"));
 }
+
+// ---- About ---------------------------------------------------------------------------------
+
+// The texts shown under `name`, joined.
+std::string TextsUnder(Game& g, const char* name) {
+  std::string all;
+  GameObject* root = g.engine().FindIncludingInactive(name);
+  if (!root) return all;
+  std::vector<Transform*> open{&root->transform()};
+  while (!open.empty()) {
+    Transform* t = open.back();
+    open.pop_back();
+    if (!t->gameObject().activeInHierarchy()) continue;
+    if (auto* text = t->gameObject().GetComponent<Text>()) all += text->text + "\n";
+    for (Transform* c : t->Children()) open.push_back(c);
+  }
+  return all;
+}
+
+TEST(AboutTest, ShowsTheVersionOfTheBuildAndTheCredits) {
+  Settings s;
+  s.Click("About");
+  s.game.Step(30);
+  EXPECT_TRUE(Shown(s.game, "AboutPanel"));
+  EXPECT_FALSE(Shown(s.game, "SettingsPanel"));
+  EXPECT_TRUE(s.game.manager()->gamePause);
+  const std::string texts = TextsUnder(s.game, "AboutPanel");
+  EXPECT_NE(texts.find(std::string("Crosswell ") + kGameVersion), std::string::npos) << texts;
+  for (const char* credit :
+       {"MIT", "SDL2", "SDL2_ttf", "libpng", "nlohmann/json", "CLI11", "Emscripten", "DejaVu Sans"})
+    EXPECT_NE(texts.find(credit), std::string::npos) << credit << " in " << texts;
+}
+
+const WayBack kWaysBackFromAbout[] = {
+    {"back", [](Settings& s) { s.Click("CloseAbout"); }},
+    {"escape",
+     [](Settings& s) {
+       s.game.Key(Key::Escape);
+       s.game.Step(2);
+     }},
+    {"enter",
+     [](Settings& s) {
+       s.game.Key(Key::Enter);
+       s.game.Step(2);
+     }},
+};
+
+class AboutWayBackTest : public ::testing::TestWithParam<WayBack> {};
+
+TEST_P(AboutWayBackTest, ReturnsToTheSettings) {
+  Settings s;
+  s.Click("About");
+  s.game.Step(30);
+  GetParam().act(s);
+  EXPECT_FALSE(Shown(s.game, "AboutPanel"));
+  EXPECT_TRUE(Shown(s.game, "SettingsMain")) << "one step back, still in the settings";
+  EXPECT_FALSE(Shown(s.game, "PausePanel"));
+  EXPECT_TRUE(s.game.manager()->gamePause);
+  EXPECT_EQ(s.game.level()->levelNum, 7);
+  // The settings' own Escape still leads on to the pause panel.
+  s.game.Step(30);
+  s.game.Key(Key::Escape);
+  s.game.Step(2);
+  EXPECT_TRUE(Shown(s.game, "PausePanel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AboutWayBackTest, ::testing::ValuesIn(kWaysBackFromAbout),
+                         test::CaseName());
 
 // ---- Vibration -----------------------------------------------------------------------------
 

@@ -42,6 +42,18 @@ const std::string kLoss = R"({"op":"progress","levelNum":2}
 {"op":"screenshot","path":"SHOT"}
 )";
 
+// The About panel, from the settings.
+const std::string kAbout = R"({"op":"progress","levelNum":2}
+{"op":"step","frames":90}
+{"op":"click","button":"Pause"}
+{"op":"step","frames":20}
+{"op":"click","button":"Settings"}
+{"op":"step","frames":20}
+{"op":"click","button":"About"}
+{"op":"step","frames":20}
+{"op":"screenshot","path":"SHOT"}
+)";
+
 const Picture kPictures[] = {
     {"game_in_progress", 1,
      R"({"op":"progress","levelNum":3}
@@ -123,6 +135,8 @@ const Picture kPictures[] = {
 {"op":"step","frames":20}
 {"op":"screenshot","path":"SHOT"}
 )"},
+    {"about", 1, kAbout},
+    {"about_large", 1, kAbout, 1080, 1920},
     {"win_and_game_over", 1,
      R"({"op":"progress","levelNum":1}
 {"op":"pieces","sequence":["O","O"]}

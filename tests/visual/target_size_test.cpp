@@ -46,14 +46,16 @@ TEST(TargetSizeTest, TheSettingsButtonsAreDrawnAtLeast44PointsTall) {
   int measured = 0;
   for (const UIElement& e : LayoutUI(g.engine(), kW, kH)) {
     const std::string& name = e.object->name();
-    if (name != "Mute" && name != "Reset" && name != "CloseSettings") continue;
+    if (name != "Mute" && name != "Reset" && name != "About" && name != "CloseSettings") continue;
     ++measured;
-    // A column through the pill's left part, clear of its label; the card's face lies just
-    // beyond the pill's top edge.
-    Vec2 c = e.toScreen.Apply({-0.4f * e.size.x, 0});
-    Vec2 top = e.toScreen.Apply({-0.4f * e.size.x, e.size.y / 2});
+    // A column through the pill's left part, just inside its straight middle (its round end
+    // is as wide as half its height) and clear of its label; the card's face lies just beyond
+    // the pill's top edge.
+    Vec2 c = e.toScreen.Apply({0, 0});
+    Vec2 top = e.toScreen.Apply({0, e.size.y / 2});
+    Vec2 left = e.toScreen.Apply({-e.size.x / 2, 0});
     const float half = std::fabs(top.y - c.y);
-    const int x = static_cast<int>(c.x), cy = static_cast<int>(c.y);
+    const int x = static_cast<int>(left.x + half + 2), cy = static_cast<int>(c.y);
     const Rgb pill = at(x, cy);
     const Rgb face = at(x, static_cast<int>(c.y - half - 6));
     ASSERT_GT(Distance(pill, face), 40) << name << ": the pill stands out from the card";
@@ -62,7 +64,7 @@ TEST(TargetSizeTest, TheSettingsButtonsAreDrawnAtLeast44PointsTall) {
       if (Distance(at(x, y), pill) < Distance(at(x, y), face)) ++rows;
     EXPECT_GE(rows, 44) << name << " is drawn " << rows << " pixels tall";
   }
-  EXPECT_EQ(measured, 3);
+  EXPECT_EQ(measured, 4);
 }
 
 }  // namespace

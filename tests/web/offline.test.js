@@ -151,10 +151,14 @@ async function main() {
     frame.style.display = 'none';  // the player switches to another app; the game goes on
   }
   // Each visit: the game's build, and the caches once the service worker is done with them.
+  // On the first visit, also until the worker is active: the reload that follows is then the
+  // worker's (a page reloaded while it still installs is nobody's).
   let keys = [];
   for (let i = 0; i < 100; ++i, await wait(200)) {
     keys = await caches.keys();
-    if (step === 0 ? keys.length >= 2 : step === 1 ? !keys.some((k) => k.includes(build)) : true)
+    const active = !!(await navigator.serviceWorker.getRegistration())?.active;
+    if (step === 0 ? keys.length >= 2 && active
+                   : step === 1 ? !keys.some((k) => k.includes(build)) : true)
       break;
   }
   await tell({step, build, controlled: !!navigator.serviceWorker.controller, keys});
