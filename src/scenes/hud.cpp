@@ -318,6 +318,12 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
       ui::CardLayout(width)
           .Title("Paused")
           .AddButton("Resume", "Resume", kPrimary, call(&GameManager::Resume), /*submit=*/true)
+          // The level again from its start, as Try again does after a loss.
+          .AddButton("Restart3", "Restart", kSecondary,
+                     [g] {
+                       GameManager* m = g.Get();
+                       if (m && !m->PanelLeaving(m->gamePauseObj.Get())) m->ReStart();
+                     })
           .AddButton("Settings", "Settings", kSecondary, call(&GameManager::OpenGameSettingPanel))
           .AddButton("Tutorial", "How to score", kSecondary, call(&GameManager::Tutorial))
           .AddButton("Exit3", "Title screen", kSecondary, call(&GameManager::Exit))
@@ -340,9 +346,15 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   ui::CardLayout settingsMain(width);
   settingsMain.Title("Settings")
       .AddButton("Mute", "Sound: On", kSecondary, call(&GameManager::Mute));
-  const bool canVibrate = e.haptics().available();
   Engine* engine = &e;
   Ref<Level> lv = &level;
+  // The music apart from the effects: the sound switch above still silences both.
+  settingsMain.AddButton("Music", "Music: On", kSecondary, [engine, lv] {
+    PlaySound(SoundGlobal::AnNiu, lv ? lv->volume : 1, 1);
+    if (SoundManager* sm = SoundManager::instance.Get())
+      sm->SetMusic(!SoundManager::MusicOn(*engine));
+  });
+  const bool canVibrate = e.haptics().available();
   if (canVibrate)
     settingsMain.AddButton("Vibration", "Vibration: On", kSecondary, [engine, lv] {
       PlaySound(SoundGlobal::AnNiu, lv ? lv->volume : 1, 1);
@@ -367,6 +379,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   confirm.gameManager = &gm;
   if (Button* mute = e.FindButton("Mute", false))
     SetLabelComponent(*mute, [&](GameObject& l) { l.AddComponent<SoundLabel>().level = &level; });
+  if (Button* music = e.FindButton("Music", false))
+    SetLabelComponent(*music, [](GameObject& l) { l.AddComponent<MusicLabel>(); });
   if (canVibrate)
     if (Button* v = e.FindButton("Vibration", false))
       SetLabelComponent(*v, [](GameObject& l) { l.AddComponent<VibrationLabel>(); });

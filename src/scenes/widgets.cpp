@@ -121,6 +121,11 @@ void ResumeGuard::LateTick() {
     if (const GameManager* gm = gameManager.Get()) b->interactable = gm->gamePause;
 }
 
+void MusicLabel::Tick() {
+  if (auto* t = gameObject().GetComponent<Text>())
+    t->text = SoundManager::MusicOn(engine()) ? "Music: On" : "Music: Off";
+}
+
 void VibrationLabel::Tick() {
   if (auto* t = gameObject().GetComponent<Text>())
     t->text = Feedback::VibrationOn(engine()) ? "Vibration: On" : "Vibration: Off";

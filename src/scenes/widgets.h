@@ -72,6 +72,12 @@ class ResumeGuard : public Component {
   void LateTick() override;
 };
 
+// "Music: On" or "Music: Off" from the preferences.
+class MusicLabel : public Component {
+ public:
+  void Tick() override;
+};
+
 // "Vibration: On" or "Vibration: Off" from the preferences.
 class VibrationLabel : public Component {
  public:
