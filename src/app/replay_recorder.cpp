@@ -403,11 +403,13 @@ void ReplayRecorder::StartJournal() {
     if (engine_) engine_->log().Write("journal: not kept: " + error);
     return;
   }
-  if (!def_.storage->Write(path, JournalComment(fs::path(path_).filename().string()) + header_,
-                           &error)) {
+  // Written without the notice of a failed save: the progress itself is not at stake.
+  if (!Storage::WriteFileAtomic(path, JournalComment(fs::path(path_).filename().string()) + header_,
+                                &error)) {
     if (engine_) engine_->log().Write("journal: not kept: " + error);
     return;
   }
+  if (def_.storage->onWritten) def_.storage->onWritten();
   journalPath_ = path;
   journaled_ = 0;
   unflushed_ = 0;
