@@ -40,9 +40,9 @@ constexpr size_t kLongestReplay = 32u << 20;
 // Frames of one `steps` line at most, so that lines stay readable.
 constexpr size_t kStepsPerLine = 240;
 // Frames of time steps that the journal waits for before they are written down: a kill loses
-// at most this much of a piece's fall (every change of the wells or the score is written at
-// once).
-constexpr double kJournalStepsSeconds = 0.25;
+// at most this much of a piece's fall (every input, and every change of the wells, the score
+// or the preview, is written at the end of its frame).
+constexpr double kJournalStepsSeconds = 0.1;
 // How often the journal is handed to a store that persists later (the browser's), besides
 // every time the page is hidden.
 constexpr double kJournalPersistSeconds = 2;
