@@ -19,7 +19,6 @@
 #include "scenes/game_scene.h"
 #include "scenes/layout.h"
 #include "scenes/pieces.h"
-#include "scenes/records.h"
 #include "scenes/summary.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
@@ -315,8 +314,6 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   pair.first = &win;
   pair.second = &over;
 
-  // The records, over the pause panel.
-  Ref<RecordsPanel> records = &BuildRecordsPanel(e, screen, gm);
   GameObject& paused =
       ui::CardLayout(width)
           .Title("Paused")
@@ -329,12 +326,6 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
                      })
           .AddButton("Settings", "Settings", kSecondary, call(&GameManager::OpenGameSettingPanel))
           .AddButton("Tutorial", "How to score", kSecondary, call(&GameManager::Tutorial))
-          .AddButton("Records", "Records", kSecondary,
-                     [g, records] {
-                       GameManager* m = g.Get();
-                       if (m && !m->PanelLeaving(m->gamePauseObj.Get()))
-                         if (RecordsPanel* p = records.Get()) p->Open();
-                     })
           .AddButton("Exit3", "Title screen", kSecondary, call(&GameManager::Exit))
           .Build(e, "PausePanel", panels);
   paused.SetActive(false);

@@ -204,6 +204,10 @@ const Damage kDamages[] = {
      "\"blocks\""},
 };
 
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
+
 class DamagedJournalTest : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedJournalTest, IsKeptAsideAndTheLevelStartsFreshLosingNothingElse) {
@@ -289,6 +293,10 @@ const Ending kEndings[] = {
 )",
      false},
 };
+
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << e.name;
+}
 
 class EndedGameTest : public ::testing::TestWithParam<Ending> {};
 
