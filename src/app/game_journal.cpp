@@ -40,20 +40,20 @@ constexpr const char* kCommentStart = "# Crosswell journal of the game in progre
 // The first fault found: a line that cannot be used, or a game that went otherwise. The page is
 // built without exceptions, so readers note the fault and return a fallback, and their callers
 // look at it after each line.
-thread_local std::string* fault = nullptr;
+thread_local std::string* noted = nullptr;
 
 void Fault(const std::string& why) {
-  if (fault && fault->empty()) *fault = why;
+  if (noted && noted->empty()) *noted = why;
 }
 
 bool Faulty() {
-  return fault && !fault->empty();
+  return noted && !noted->empty();
 }
 
 // Notes faults into `where` while it lives.
 struct FaultScope {
-  explicit FaultScope(std::string& where) : before(fault) { fault = &where; }
-  ~FaultScope() { fault = before; }
+  explicit FaultScope(std::string& where) : before(noted) { noted = &where; }
+  ~FaultScope() { noted = before; }
   std::string* before;
 };
 
@@ -226,7 +226,7 @@ class Player {
       ++number;
       RunLine(line);
       if (Faulty()) {
-        *fault = "its game line " + std::to_string(number) + ": " + *fault;
+        *noted = "its game line " + std::to_string(number) + ": " + *noted;
         return;
       }
     }

@@ -168,9 +168,12 @@ const Picture kPictures[] = {
     {"start", 0, R"({"op":"step","frames":10}
 {"op":"screenshot","path":"SHOT"}
 )"},
-    {"records", 0,
+    {"records", 1,
      R"({"op":"stats","gamesPlayed":41,"levelsWon":12,"piecesPlaced":2210,"rowsCleared":904,"bombsUsed":6,"bestLevel":13,"bestScore":640,"bestRows":31,"bestCombo":11}
-{"op":"step","frames":10}
+{"op":"progress","levelNum":2}
+{"op":"step","frames":90}
+{"op":"click","button":"Pause"}
+{"op":"step","frames":20}
 {"op":"click","button":"Records"}
 {"op":"step","frames":20}
 {"op":"screenshot","path":"SHOT"}
