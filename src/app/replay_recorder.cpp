@@ -242,7 +242,9 @@ void ReplayRecorder::AfterFrame(Engine& engine) {
         stats && stats->summary()) {
       EndJournal(false);
     } else {
-      if (unflushed_ >= kJournalStepsSeconds) FlushSteps();
+      // Going to the background writes down every frame so far: a hidden page may be
+      // discarded without another word.
+      if (unflushed_ >= kJournalStepsSeconds || saveAfterFrame_) FlushSteps();
       AppendJournal();
       // A page may be discarded while hidden without another word: the hide saves below.
       if (unpersisted_ >= kJournalPersistSeconds && !saveAfterFrame_ && def_.storage->onWritten) {
