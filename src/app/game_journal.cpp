@@ -522,6 +522,23 @@ std::optional<Rebuilt> RebuildFromJournal(Engine& engine, Storage& storage, Jour
   const double clockBefore = time.timeAsDouble(), realBefore = time.realtimeAsDouble();
   const float scaleBefore = time.timeScale();
 
+  // Leaves a half-built game (its records go to disk as it goes), puts the files back as they
+  // were and starts the level fresh.
+  auto startFresh = [&](const std::string& reason) {
+    setAside(reason);
+    engine.LoadSceneNow(kGameScene);
+    std::string writing;
+    {
+      FaultScope own(writing);
+      WriteStart(storage, before, recordsBefore);
+    }
+    if (!writing.empty()) log.Write("journal: " + writing);
+    engine.random().Seed(seedBefore);
+    time.RestoreClocks(frameBefore, clockBefore, realBefore);
+    time.SetTimeScale(scaleBefore);
+    engine.LoadSceneNow(kGameScene);
+  };
+
   // The game as it began: its progress and records on disk for the scene's set-up to read,
   // its seed and clocks, then the scene again, and the journal's inputs frame by frame, with
   // no effect heard and no vibration felt.
@@ -541,18 +558,15 @@ std::optional<Rebuilt> RebuildFromJournal(Engine& engine, Storage& storage, Jour
     engine.audio().SetDevice(device);
     engine.SwapHaptics(felt);
   }
+  // Every change of the progress is saved at once, and its cause reaches the journal before
+  // the save: a game that does not come to the progress on disk is missing its last inputs.
+  if (Level* now = Find<Level>(engine, "Level");
+      fault.empty() &&
+      (!now || now->levelNum != before.levelNum || now->boomNum != before.boomNum ||
+       now->boom2Num != before.boom2Num || now->volume != before.volume))
+    Fault("it does not come to the progress saved since (the level, the bombs or the sound)");
   if (!fault.empty()) {
-    setAside(fault);
-    // Leave the half-built game (its records go to disk as it goes), then put the files back
-    // as they were and start the level fresh.
-    engine.LoadSceneNow(kGameScene);
-    fault.clear();
-    WriteStart(storage, before, recordsBefore);
-    if (!fault.empty()) log.Write("journal: " + fault);
-    engine.random().Seed(seedBefore);
-    time.RestoreClocks(frameBefore, clockBefore, realBefore);
-    time.SetTimeScale(scaleBefore);
-    engine.LoadSceneNow(kGameScene);
+    startFresh(fault);
     return std::nullopt;
   }
   Rebuilt rebuilt = player.result;

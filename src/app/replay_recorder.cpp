@@ -204,6 +204,12 @@ void ReplayRecorder::BeforeFrame(Engine& engine, double& realSeconds, InputFrame
   unpersisted_ += realSeconds;
   ++frames_;
   seconds_ += realSeconds;
+  // An input and its frame reach the journal before the frame runs: whatever the frame saves
+  // (a bomb, the sound switch) is then never on disk without its cause in the journal.
+  if (HasInput(input) && !journalPath_.empty()) {
+    FlushSteps();
+    AppendJournal();
+  }
   // The window goes to the background (a hidden page may never come back): keep what there is.
   if (input.focus == false) saveAfterFrame_ = true;
 }
@@ -246,7 +252,8 @@ void ReplayRecorder::AfterFrame(Engine& engine) {
       // discarded without another word.
       if (unflushed_ >= kJournalStepsSeconds || saveAfterFrame_) FlushSteps();
       AppendJournal();
-      // A page may be discarded while hidden without another word: the hide saves below.
+      // A store that persists later has the journal now and then, and on every hide (the
+      // save below).
       if (unpersisted_ >= kJournalPersistSeconds && !saveAfterFrame_ && def_.storage->onWritten) {
         unpersisted_ = 0;
         def_.storage->onWritten();
@@ -384,7 +391,13 @@ void ReplayRecorder::ContinueGame(Engine& engine, const Journal& journal, const 
   // The game waits on its pause panel for the player; the pause is an input of the game like
   // any other, made in a frame that lets no time pass.
   auto* gm = Find<GameManager>(engine, "GameManager");
-  if (gm && !gm->gamePause) input.clicks.push_back("Pause");
+  if (gm && !gm->gamePause) {
+    input.clicks.push_back("Pause");
+  } else if (GameObject* settings = gm ? gm->gameSettingObj.Get() : nullptr;
+             settings && settings->activeSelf()) {
+    // Left in the settings: back to the pause panel (from the reset question, to the settings).
+    input.clicks.push_back(engine.FindButton("CloseSettings") ? "CloseSettings" : "CancelReset");
+  }
   realSeconds = 0;
 }
 

@@ -130,6 +130,35 @@ TEST(GameJournalTest, AGameLeftByClosingComesBackExactlyOnItsPausePanel) {
   EXPECT_EQ(played.status, 0) << played.err;
 }
 
+// Left in the settings with the sound just switched off: the sound stays off, and the game
+// comes back on its pause panel.
+TEST(GameJournalTest, LeftInTheSettingsItComesBackOnThePausePanelWithTheSoundAsSaved) {
+  testing::TempDir dir;
+  const std::string data = dir / "data";
+  auto left = Play(kPlay + R"({"op":"click","button":"Pause"}
+{"op":"step","frames":20}
+{"op":"click","button":"Settings"}
+{"op":"step","frames":20}
+{"op":"click","button":"Mute"}
+{"op":"step"}
+{"op":"dump"}
+)",
+                   data);
+  ASSERT_EQ(left.status, 0) << left.err;
+  ASSERT_EQ(left.dumps[0]["progress"]["volume"], 0);
+  auto back = Play(R"({"op":"step","frames":2}
+{"op":"dump"}
+)",
+                   data);
+  ASSERT_EQ(back.status, 0) << back.err;
+  const json& d = back.dumps[0];
+  EXPECT_EQ(Kept(d), Kept(left.dumps[0]));
+  EXPECT_EQ(d["progress"]["volume"], 0);
+  EXPECT_EQ(d["panels"]["settings"], false);
+  EXPECT_EQ(d["panels"]["pause"], true);
+  EXPECT_EQ(d["game"]["gamePause"], true);
+}
+
 // The program itself, killed with SIGKILL while it waits for its next line after a dump.
 TEST(GameJournalTest, AProgramKilledMidLevelComesBackExactly) {
   testing::TempDir dir;
@@ -199,6 +228,9 @@ const Damage kDamages[] = {
      "went otherwise"},
     {"a game of another level",
      [](std::string j) { return ReplaceFirst(j, "\"levelNum\":3", "\"levelNum\":4"); }, "level 4"},
+    {"a game that does not come to the saved progress",
+     [](std::string j) { return ReplaceFirst(j, "\"boomNum\":4", "\"boomNum\":3"); },
+     "progress saved since"},
     {"a test operation",
      [](std::string j) { return j + "{\"op\":\"blocks\",\"well\":\"N\",\"cells\":[[0,5]]}\n"; },
      "\"blocks\""},
