@@ -398,6 +398,10 @@ std::string JournalFileOf(const std::string& dataDir) {
   return dataDir + "/game_SaveData/journal.jsonl";
 }
 
+bool ClearJournal(const std::string& path) {
+  return Storage::WriteFileAtomic(path, "");
+}
+
 std::string JournalComment(const std::string& replayName) {
   return kCommentStart + replayName + "\n";
 }
@@ -481,7 +485,7 @@ std::optional<Rebuilt> RebuildFromJournal(Engine& engine, Storage& storage, Jour
   auto setAside = [&](const std::string& why) {
     std::string aside;
     bool kept = Storage::KeepAside(path, &aside);
-    std::remove(path.c_str());
+    ClearJournal(path);
     log.Write("journal: " + path + ": " + why + "; " +
               (kept ? "kept as " + aside : std::string("it could not be kept aside")) +
               ", and the level starts fresh");
@@ -490,6 +494,7 @@ std::optional<Rebuilt> RebuildFromJournal(Engine& engine, Storage& storage, Jour
   };
 
   std::optional<std::string> text = Storage::ReadFile(path, kLongestJournal);
+  if (text && text->empty()) return std::nullopt;  // the last game ended
   if (!text) {
     setAside("it cannot be read or is too large");
     return std::nullopt;

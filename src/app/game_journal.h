@@ -44,6 +44,11 @@ struct Journal {
 // operations). Only the ops that a recorded game holds are taken.
 std::optional<Journal> ReadJournal(const std::string& text, std::string* why);
 
+// Ends a journal: it is emptied, not removed. An empty journal holds no game. (The browser's
+// file system, emscripten's, can bring back an older version of a file that was replaced by a
+// rename and then removed; a file emptied in place stays empty.)
+bool ClearJournal(const std::string& path);
+
 // The first line of a journal: names the replay that the game goes to.
 std::string JournalComment(const std::string& replayName);
 

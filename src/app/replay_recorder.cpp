@@ -466,8 +466,7 @@ void ReplayRecorder::AppendJournal() {
 void ReplayRecorder::EndJournal(bool keep) {
   if (journalPath_.empty()) return;
   if (!keep) {
-    std::error_code ec;
-    fs::remove(journalPath_, ec);
+    ClearJournal(journalPath_);
     if (def_.storage->onWritten) def_.storage->onWritten();
   }
   journalPath_.clear();

@@ -109,7 +109,7 @@ TEST(GameJournalTest, AGameLeftByClosingComesBackExactlyOnItsPausePanel) {
 )",
                    data);
   ASSERT_EQ(left.status, 0) << left.err;
-  ASSERT_TRUE(fs::exists(JournalFileOf(data)));
+  ASSERT_FALSE(Read(JournalFileOf(data)).empty());
   ExpectBackAsItWas(left.dumps[0], data);
 
   // It plays on as one game: its replay, closed again, plays back to the end in the runner.
@@ -337,7 +337,8 @@ TEST_P(EndedGameTest, DoesNotComeBack) {
   const std::string data = dir / "data";
   auto ended = Play(kPlay + GetParam().script + "{\"op\":\"dump\"}\n", data);
   ASSERT_EQ(ended.status, 0) << ended.err;
-  EXPECT_EQ(fs::exists(JournalFileOf(data)), GetParam().journalLeft);
+  EXPECT_EQ(!Read(JournalFileOf(data)).empty(), GetParam().journalLeft)
+      << "an ended game's journal is emptied";
   if (std::string(GetParam().name) == "game over") {
     ASSERT_EQ(ended.dumps[0]["panels"]["gameOver"], true) << "the stack reached the line";
   }
