@@ -15,6 +15,8 @@ packages=(
 for group in "$@"; do
   case "$group" in
     web) packages+=(emscripten nodejs npm chromium) ;;
+    node) packages+=(nodejs) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     window) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
