@@ -33,8 +33,6 @@ namespace {
 
 // A journal is a replay so far, and a replay is given up beyond this size (replay_recorder).
 constexpr size_t kLongestJournal = 40u << 20;
-// Frames a rebuild plays at most: a game left for days on its pause panel is not rebuilt.
-constexpr long kMostFrames = 20'000'000;
 constexpr const char* kCommentStart = "# Crosswell journal of the game in progress; its replay: ";
 
 // The first fault found: a line that cannot be used, or a game that went otherwise. The page is
@@ -61,21 +59,6 @@ template <class T>
 T* Find(Engine& e, const char* name) {
   GameObject* o = e.Find(name);
   return o ? o->GetComponent<T>() : nullptr;
-}
-
-// A replay's file name as the recorder gives it: six digits, "-level", digits, ".jsonl".
-bool IsReplayName(const std::string& name) {
-  const std::string mid = "-level", end = ".jsonl";
-  if (name.size() < 6 + mid.size() + 1 + end.size()) return false;
-  for (size_t i = 0; i < 6; ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
-  if (name.compare(6, mid.size(), mid) != 0) return false;
-  if (name.compare(name.size() - end.size(), end.size(), end) != 0) return false;
-  size_t digits = name.size() - end.size() - 6 - mid.size();
-  if (digits > 7) return false;
-  for (size_t i = 6 + mid.size(); i < name.size() - end.size(); ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
-  return true;
 }
 
 // ---- Field readers, by the runner's rules -------------------------------------------------
@@ -349,7 +332,7 @@ class Player {
   }
 
   void Frame(double dt) {
-    if (++result.frames > kMostFrames) return Fault("it is longer than a game can be");
+    if (++result.frames > kMostReplayFrames) return Fault("it is longer than a game can be");
     if (!pieces_.empty())
       if (auto* spawner = engine_.FindComponent<SpawnTetromino>()) {
         spawner->scriptedChoices.insert(spawner->scriptedChoices.end(), pieces_.begin(),
@@ -430,7 +413,7 @@ std::optional<Journal> ReadJournal(const std::string& text, std::string* why) {
       if (line.rfind(kCommentStart, 0) == 0) {
         std::string name = line.substr(std::string(kCommentStart).size());
         while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
-        if (IsReplayName(name)) j.replayName = name;
+        if (ReplayRecorder::NumberOf(name) >= 0) j.replayName = name;
       }
       continue;
     }

@@ -259,6 +259,7 @@ void ReplayRecorder::AfterFrame(Engine& engine) {
     engine.log().Write("replay: the game has run longer than a replay holds; not kept");
     recording_ = false;
     tooLong_ = true;
+    EndJournal(false);
     return;
   }
   if (header_.size() + body_.size() > kLongestReplay) {
