@@ -159,7 +159,8 @@ TEST(GameJournalTest, LeftInTheSettingsItComesBackOnThePausePanelWithTheSoundAsS
   EXPECT_EQ(d["game"]["gamePause"], true);
 }
 
-// The program itself, killed with SIGKILL while it waits for its next line after a dump.
+// The program itself, killed with SIGKILL mid-level: after a dump it pauses and runs on (the
+// runner reads its whole script first), and is killed once the pause is in the journal.
 TEST(GameJournalTest, AProgramKilledMidLevelComesBackExactly) {
   testing::TempDir dir;
   const std::string data = dir / "data";
@@ -180,15 +181,22 @@ TEST(GameJournalTest, AProgramKilledMidLevelComesBackExactly) {
   }
   ::close(in[0]);
   ::close(out[1]);
-  const std::string script = kPlay + "{\"op\":\"dump\"}\n";
+  const std::string script = kPlay + R"({"op":"dump"}
+{"op":"click","button":"Pause"}
+{"op":"step","frames":100000000}
+)";
   ASSERT_EQ(::write(in[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  ::close(in[1]);
   std::string line;
   char c;
   while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  for (int i = 0;
+       i < 200 && Read(JournalFileOf(data)).find("\"button\":\"Pause\"") == std::string::npos; ++i)
+    ::usleep(50'000);
+  ::usleep(200'000);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  ::close(in[1]);
   ::close(out[0]);
   ASSERT_TRUE(WIFSIGNALED(status)) << "killed, not ended";
   json before = json::parse(line, nullptr, false);
