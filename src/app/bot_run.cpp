@@ -124,7 +124,8 @@ int RunBot(const BotRunOptions& options, std::ostream& out, std::ostream& err) {
     std::unique_ptr<ReplayRecorder> recorder;
     if (!temporary) {
       recorder = std::make_unique<ReplayRecorder>(
-          ReplayRecorderDef{.storage = &host.storage(), .recordedBy = "bot"});
+          // A bot's run neither leaves a game to come back to nor takes one up.
+          ReplayRecorderDef{.storage = &host.storage(), .recordedBy = "bot", .keepJournal = false});
       backend.taps.push_back(recorder.get());
     }
     host.Start(kGameScene);

@@ -1,12 +1,18 @@
 #include "app/replay_recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/game_dump.h"
+#include "app/game_journal.h"
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
 #include "flow/game_stats.h"
@@ -30,6 +36,13 @@ namespace {
 constexpr size_t kLongestReplay = 32u << 20;
 // Frames of one `steps` line at most, so that lines stay readable.
 constexpr size_t kStepsPerLine = 240;
+// Frames of time steps that the journal waits for before they are written down: a kill loses
+// at most this much of a piece's fall (every input, and every change of the wells, the score
+// or the preview, is written at the end of its frame).
+constexpr double kJournalStepsSeconds = 0.1;
+// How often the journal is handed to a store that persists later (the browser's), besides
+// every time the page is hidden.
+constexpr double kJournalPersistSeconds = 2;
 
 const char* KeyName(Key k) {
   switch (k) {
@@ -190,7 +203,7 @@ void ReplayRecorder::BeforeFrame(Engine& engine, double& realSeconds, InputFrame
     if (recording_) EndGame();
     GameObject* marker = engine.FindIncludingInactive("GameManager");
     sceneMarker_ = marker;
-    if (marker && engine.activeScene() == kGameScene) BeginGame(engine, input);
+    if (marker && engine.activeScene() == kGameScene) BeginGame(engine, input, realSeconds);
   }
   if (!recording_) return;
   Screen s{input.screenWidth, input.screenHeight, input.pixelsPerPoint, input.safeArea,
@@ -204,8 +217,16 @@ void ReplayRecorder::BeforeFrame(Engine& engine, double& realSeconds, InputFrame
     WriteInput(input);
   }
   steps_.push_back(realSeconds);
+  unflushed_ += realSeconds;
+  unpersisted_ += realSeconds;
   ++frames_;
   seconds_ += realSeconds;
+  // An input and its frame reach the journal before the frame runs: whatever the frame saves
+  // (a bomb, the sound switch) is then never on disk without its cause in the journal.
+  if (HasInput(input) && !journalPath_.empty()) {
+    FlushSteps();
+    AppendJournal();
+  }
   // The window goes to the background (a hidden page may never come back): keep what there is.
   if (input.focus == false) saveAfterFrame_ = true;
 }
@@ -235,16 +256,37 @@ void ReplayRecorder::AfterFrame(Engine& engine) {
     engine.log().Write("replay: the game has run longer than a replay holds; not kept");
     recording_ = false;
     tooLong_ = true;
+    EndJournal(false);
     return;
   }
   if (header_.size() + body_.size() > kLongestReplay) {
     engine.log().Write("replay: the game has grown too long to keep as a replay; not kept");
     recording_ = false;
     tooLong_ = true;
+    EndJournal(false);
     return;
+  }
+  if (!journalPath_.empty()) {
+    // A won level or a game over ends the game: it does not come back.
+    if (GameStats* stats = sceneMarker_ ? GameStats::current.Get() : nullptr;
+        stats && stats->summary()) {
+      EndJournal(false);
+    } else {
+      // Going to the background writes down every frame so far: a hidden page may be
+      // discarded without another word.
+      if (unflushed_ >= kJournalStepsSeconds || saveAfterFrame_) FlushSteps();
+      AppendJournal();
+      // A store that persists later has the journal now and then, and on every hide (the
+      // save below).
+      if (unpersisted_ >= kJournalPersistSeconds && !saveAfterFrame_ && def_.storage->onWritten) {
+        unpersisted_ = 0;
+        def_.storage->onWritten();
+      }
+    }
   }
   if (saveAfterFrame_) {
     saveAfterFrame_ = false;
+    unpersisted_ = 0;
     Save();
   }
 }
@@ -268,10 +310,20 @@ void ReplayRecorder::NoteOp(Engine& engine, const json& line, const std::string&
 }
 
 void ReplayRecorder::Finish() {
-  if (recording_) EndGame();
+  if (recording_) EndGame(/*keepJournal=*/true);
 }
 
-void ReplayRecorder::BeginGame(Engine& engine, const InputFrame& input) {
+void ReplayRecorder::BeginGame(Engine& engine, InputFrame& input, double& realSeconds) {
+  if (def_.keepJournal && def_.storage) {
+    Journal journal;
+    std::optional<Rebuilt> rebuilt = RebuildFromJournal(engine, *def_.storage, &journal);
+    // The rebuild loads the scene again (and again when it fails).
+    sceneMarker_ = engine.FindIncludingInactive("GameManager");
+    if (rebuilt) {
+      ContinueGame(engine, journal, *rebuilt, input, realSeconds);
+      return;
+    }
+  }
   recording_ = true;
   tooLong_ = false;
   body_.clear();
@@ -330,12 +382,124 @@ void ReplayRecorder::BeginGame(Engine& engine, const InputFrame& input) {
     if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found) break;
   }
   saved_ = false;
+  StartJournal();
 }
 
-void ReplayRecorder::EndGame() {
+void ReplayRecorder::ContinueGame(Engine& engine, const Journal& journal, const Rebuilt& rebuilt,
+                                  InputFrame& input, double& realSeconds) {
+  recording_ = true;
+  tooLong_ = false;
+  header_ = journal.text;
+  body_.clear();
+  steps_.clear();
+  early_.clear();
+  facts_ = rebuilt.lastFacts;
+  frames_ = rebuilt.frames;
+  seconds_ = rebuilt.seconds;
+  outcome_ = "left";
+  started_ = Now();
+  level_ = journal.levelNum;
+  if (GameStats* stats = GameStats::current.Get()) {
+    score_ = stats->figures().score;
+    pieces_ = stats->figures().pieces;
+  }
+  const InputFrame& s = rebuilt.screen;
+  screen_ = Screen{s.screenWidth, s.screenHeight, s.pixelsPerPoint, s.safeArea, s.touchScreen};
+  std::string dataDir = def_.storage->persistentDataPath();
+  if (!journal.replayName.empty()) {
+    path_ = FolderOf(dataDir) + "/" + journal.replayName;
+  } else {
+    long next = 1;
+    for (const std::string& path : List(dataDir))
+      next = std::max(next, NumberOf(fs::path(path).filename().string()) + 1);
+    char name[48];
+    std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next % 1000000, level_);
+    path_ = FolderOf(dataDir) + name;
+  }
+  saved_ = Storage::FileExists(path_);
+  StartJournal();
+  // The game waits on its pause panel for the player; the pause is an input of the game like
+  // any other, made in a frame that lets no time pass.
+  auto* gm = Find<GameManager>(engine, "GameManager");
+  if (gm && !gm->gamePause) {
+    input.clicks.push_back("Pause");
+  } else if (GameObject* settings = gm ? gm->gameSettingObj.Get() : nullptr;
+             settings && settings->activeSelf()) {
+    // Left in the settings: back to the pause panel (from the reset question, to the settings).
+    input.clicks.push_back(engine.FindButton("CloseSettings") ? "CloseSettings" : "CancelReset");
+  }
+  realSeconds = 0;
+}
+
+void ReplayRecorder::EndGame(bool keepJournal) {
   FlushSteps();
+  if (keepJournal) AppendJournal();
+  EndJournal(keepJournal);
   if (!tooLong_) Save();
   recording_ = false;
+}
+
+void ReplayRecorder::StartJournal() {
+  journalPath_.clear();
+  if (!def_.keepJournal || !def_.storage) return;
+  std::string path = JournalFileOf(def_.storage->persistentDataPath());
+  std::string folder = fs::path(path).parent_path().string(), error;
+  if (!Storage::DirectoryExists(folder) && !Storage::CreateDirectories(folder, &error)) {
+    if (engine_) engine_->log().Write("journal: not kept: " + error);
+    return;
+  }
+  // Written without the notice of a failed save: the progress itself is not at stake.
+  if (!Storage::WriteFileAtomic(path, JournalComment(fs::path(path_).filename().string()) + header_,
+                                &error)) {
+    if (engine_) engine_->log().Write("journal: not kept: " + error);
+    return;
+  }
+  if (def_.storage->onWritten) def_.storage->onWritten();
+  journalPath_ = path;
+  journaled_ = 0;
+  unflushed_ = 0;
+  unpersisted_ = 0;
+}
+
+void ReplayRecorder::AppendJournal() {
+  if (journalPath_.empty() || journaled_ >= body_.size()) return;
+  // Whole lines, appended in one write: a kill can cut only the last line short, and the
+  // reader leaves such a line out. The journal is never followed through a link.
+  int fd = ::open(journalPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  bool ok = fd >= 0;
+  if (ok) {
+    const char* data = body_.data() + journaled_;
+    size_t left = body_.size() - journaled_;
+    while (ok && left > 0) {
+      ssize_t n = ::write(fd, data, left);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) {
+        data += n;
+        left -= static_cast<size_t>(n);
+      }
+    }
+    ok = ::close(fd) == 0 && ok;
+  }
+  if (!ok) {
+    // A journal with a gap would rebuild another game: it goes, and this game is not kept.
+    if (engine_)
+      engine_->log().Write("journal: cannot write " + journalPath_ + ": " + std::strerror(errno) +
+                           "; this game will not come back");
+    EndJournal(false);
+    return;
+  }
+  journaled_ = body_.size();
+  unflushed_ = 0;
+}
+
+void ReplayRecorder::EndJournal(bool keep) {
+  if (journalPath_.empty()) return;
+  if (!keep) {
+    ClearJournal(journalPath_);
+    if (def_.storage->onWritten) def_.storage->onWritten();
+  }
+  journalPath_.clear();
 }
 
 void ReplayRecorder::Line(const Op& op) {

@@ -24,6 +24,8 @@ namespace cw {
 
 class Engine;
 class Storage;
+struct Journal;
+struct Rebuilt;
 
 // The game version written into every replay and checked when one is played.
 const char* GameVersion();
@@ -52,6 +54,9 @@ struct ReplayRecorderDef {
   // replay's time steps are short exact decimals (for the clocks of a window or a browser).
   bool roundTimeSteps = false;
   int keep = 20;  // replays kept; older ones are removed
+  // Keeps the game in progress as a journal in the data folder as it goes, and brings a game
+  // left by closing (or a kill) back at the next entry into the game scene (app/game_journal.h).
+  bool keepJournal = true;
 };
 
 class ReplayRecorder : public FrameTap {
@@ -67,7 +72,8 @@ class ReplayRecorder : public FrameTap {
   // `text` is the line as the script has it, copied as it is.
   void NoteOp(Engine& engine, const nlohmann::json& line, const std::string& text);
 
-  // Ends the game being recorded, if any, and keeps its replay (the program is closing).
+  // Ends the game being recorded, if any, and keeps its replay (the program is closing). Its
+  // journal stays, so that the game comes back at the next start.
   void Finish();
 
   // The replay files written so far by this recorder, oldest first.
@@ -82,8 +88,17 @@ class ReplayRecorder : public FrameTap {
   static std::vector<std::string> List(const std::string& dataDir);
 
  private:
-  void BeginGame(Engine& engine, const InputFrame& input);
-  void EndGame();
+  void BeginGame(Engine& engine, InputFrame& input, double& realSeconds);
+  // Goes on with a game rebuilt from its journal: its replay so far, and a pause.
+  void ContinueGame(Engine& engine, const Journal& journal, const Rebuilt& rebuilt,
+                    InputFrame& input, double& realSeconds);
+  // `keepJournal`: the program is closing, and the game is to come back.
+  void EndGame(bool keepJournal = false);
+  // The journal: started with the header, appended with what the game added since, removed
+  // when the game ends.
+  void StartJournal();
+  void AppendJournal();
+  void EndJournal(bool keep);
   void Line(const nlohmann::ordered_json& op);
   void FlushSteps();
   void WriteScreen(const InputFrame& input);
@@ -111,7 +126,11 @@ class ReplayRecorder : public FrameTap {
     bool touchScreen = true;
     bool operator==(const Screen&) const = default;
   } screen_;
-  bool saved_ = false;  // the file of this game exists
+  bool saved_ = false;       // the file of this game exists
+  std::string journalPath_;  // while this game's journal is kept
+  size_t journaled_ = 0;     // the part of body_ in the journal
+  double unflushed_ = 0;     // real seconds of the frames in steps_
+  double unpersisted_ = 0;   // real seconds since the journal last reached a later store
   // For the comment line.
   std::string outcome_;
   int score_ = 0, pieces_ = 0;

@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "platform/engine.h"
+#include "platform/storage.h"
 
 namespace cw {
+
+namespace {
+constexpr const char* kMusicKey = "music";
+}  // namespace
 
 Ref<SoundManager> SoundManager::instance;
 
@@ -32,7 +37,23 @@ void SoundManager::PlayBGM(const std::string& name, float volume) {
   if (!clip || !source) return;
   source->clip = clip;
   source->SetVolume(std::clamp(volume, 0.0f, 1.0f));
-  source->Play();
+  // With the music switched off the clip waits on the source, ready for the switch.
+  if (MusicOn(engine())) source->Play();
+}
+
+bool SoundManager::MusicOn(Engine& engine) {
+  return engine.prefs().GetInt(kMusicKey, 1) != 0;
+}
+
+void SoundManager::SetMusic(bool on) {
+  engine().prefs().SetInt(kMusicKey, on ? 1 : 0);
+  engine().prefs().Save();
+  AudioSource* source = audioSource_.Get();
+  if (!source) return;
+  if (!on)
+    source->Stop();
+  else if (source->clip && !source->isPlaying())
+    source->Play();
 }
 
 void SoundManager::StopBGM() {

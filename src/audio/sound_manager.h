@@ -1,6 +1,8 @@
 // The sound manager: one audio source for the music and every effect, a clip cache keyed by
 // resource path (a path is looked up once, found or not), and mute. Reached through its
-// single instance, the one set up last.
+// single instance, the one set up last. The music has a switch of its own in the preferences
+// (`prefs.json`, key `music`): with it off the music stays silent while the effects play; the
+// sound's own mute (the progress record's volume) still silences both.
 #pragma once
 
 #include <map>
@@ -10,6 +12,8 @@
 #include "platform/object.h"
 
 namespace cw {
+
+class Engine;
 
 class SoundManager : public Component {
  public:
@@ -25,6 +29,12 @@ class SoundManager : public Component {
   void PlaySound(const std::string& path, float volume, float fixVolume);
   void Mute();    // source volume 0: music and effects silent at once
   void NoMute();  // source volume 1
+
+  // The music switch, kept in the preferences; on unless the player turned it off.
+  static bool MusicOn(Engine& engine);
+  // Turns the music on (it starts again from its beginning) or off (it stops at once, the
+  // effects go on), and keeps the choice in the preferences.
+  void SetMusic(bool on);
 
   const AudioSource* audioSource() const { return audioSource_.Get(); }
 

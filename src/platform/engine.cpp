@@ -93,6 +93,13 @@ Haptics& Engine::haptics() {
   return *haptics_;
 }
 
+Haptics* Engine::SwapHaptics(Haptics* haptics) {
+  Haptics* before = &this->haptics();
+  haptics_ = haptics ? haptics : ownHaptics_.get();
+  if (!haptics_) this->haptics();
+  return before;
+}
+
 // ---- Objects ---------------------------------------------------------------------------
 
 GameObject& Engine::NewObject(std::string name, Transform* parent) {

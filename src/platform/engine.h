@@ -167,6 +167,9 @@ class Engine {
   Storage& storage();
   Prefs& prefs();
   Haptics& haptics();
+  // Puts another vibration service in place (null: one that only counts) and returns the one
+  // before, for a stretch of frames that must not be felt.
+  Haptics* SwapHaptics(Haptics* haptics);
 
   // Runs `build` as one creation operation: set-ups of everything it adds run at its end.
   void Build(const std::function<void()>& build);

@@ -19,6 +19,7 @@
 #include "scenes/game_scene.h"
 #include "scenes/layout.h"
 #include "scenes/pieces.h"
+#include "scenes/records.h"
 #include "scenes/summary.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
@@ -328,10 +329,39 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
       ui::CardLayout(width)
           .Title("Paused")
           .AddButton("Resume", "Resume", kPrimary, call(&GameManager::Resume), /*submit=*/true)
+          // The level again from its start, as Try again does after a loss.
+          .AddButton("Restart3", "Restart", kSecondary,
+                     [g] {
+                       GameManager* m = g.Get();
+                       if (m && !m->PanelLeaving(m->gamePauseObj.Get())) m->ReStart();
+                     })
           .AddButton("Settings", "Settings", kSecondary, call(&GameManager::OpenGameSettingPanel))
           .AddButton("Tutorial", "How to score", kSecondary, call(&GameManager::Tutorial))
           .AddButton("Exit3", "Title screen", kSecondary, call(&GameManager::Exit))
           .Build(e, "PausePanel", panels);
+  // The records, from a round button in the pause card's corner (the card's column of buttons
+  // is already as tall as a phone held sideways allows): beside the title, or under it where
+  // the card stands wide.
+  Ref<RecordsPanel> records = &BuildRecordsPanel(e, screen, gm);
+  {
+    Button& open = MakeButton(e, "Records", paused.transform(), {0, 0},
+                              {theme::kTarget, theme::kTarget}, "", kSecondary, [g, records] {
+                                GameManager* m = g.Get();
+                                if (m && !m->PanelLeaving(m->gamePauseObj.Get()))
+                                  if (RecordsPanel* p = records.Get()) p->Open();
+                              });
+    // A podium: three bars of the records' places.
+    for (auto [x, h] : {std::pair{-26.0f, 40.0f}, std::pair{0.0f, 62.0f}, std::pair{26.0f, 28.0f}})
+      AddIconPart(e, open.transform(), Sprite::RoundRect, {x, -34 + h / 2}, {20, h}, theme::kText);
+    if (auto* shape = paused.GetComponent<ui::CardShape>()) {
+      const float half = theme::kTarget / 2;
+      const Vec2 tall{shape->tallSize.x / 2 - 36 - half, shape->tallSize.y / 2 - 36 - half};
+      const float leftX = -shape->wideSize.x / 2 + (ui::CardLayout::kWideText + 96) / 2;
+      const Vec2 wide{leftX, shape->wideSize.y / 2 - 200 - half};
+      shape->places.push_back({&open.transform(), tall, wide});
+      open.transform().localPosition = {tall.x, tall.y, 0};
+    }
+  }
   paused.SetActive(false);
   gm.gamePauseObj = &paused;
   auto& guard = canvas.AddComponent<ResumeGuard>();
@@ -350,9 +380,15 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   ui::CardLayout settingsMain(width);
   settingsMain.Title("Settings")
       .AddButton("Mute", "Sound: On", kSecondary, call(&GameManager::Mute));
-  const bool canVibrate = e.haptics().available();
   Engine* engine = &e;
   Ref<Level> lv = &level;
+  // The music apart from the effects: the sound switch above still silences both.
+  settingsMain.AddButton("Music", "Music: On", kSecondary, [engine, lv] {
+    PlaySound(SoundGlobal::AnNiu, lv ? lv->volume : 1, 1);
+    if (SoundManager* sm = SoundManager::instance.Get())
+      sm->SetMusic(!SoundManager::MusicOn(*engine));
+  });
+  const bool canVibrate = e.haptics().available();
   if (canVibrate)
     settingsMain.AddButton("Vibration", "Vibration: On", kSecondary, [engine, lv] {
       PlaySound(SoundGlobal::AnNiu, lv ? lv->volume : 1, 1);
@@ -378,6 +414,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   confirm.gameManager = &gm;
   if (Button* mute = e.FindButton("Mute", false))
     SetLabelComponent(*mute, [&](GameObject& l) { l.AddComponent<SoundLabel>().level = &level; });
+  if (Button* music = e.FindButton("Music", false))
+    SetLabelComponent(*music, [](GameObject& l) { l.AddComponent<MusicLabel>(); });
   if (canVibrate)
     if (Button* v = e.FindButton("Vibration", false))
       SetLabelComponent(*v, [](GameObject& l) { l.AddComponent<VibrationLabel>(); });

@@ -4,6 +4,7 @@
 #include "flow/game_manager.h"
 #include "fx/breathing_animation.h"
 #include "platform/text_metrics.h"
+#include "scenes/records.h"
 #include "scenes/scene_base.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
@@ -115,9 +116,17 @@ void BuildStartScene(Engine& e) {
                                   Color{1, 1, 1, 0.14f}, call(&GameSDK::OnLogoutButtonClick));
   sdk.logoutObj = &logout.gameObject();
 
+  // The player's records, signed in or not.
+  Ref<RecordsPanel> records = &BuildRecordsPanel(e, canvas.transform(), gm);
+  Button& recordsButton = ui::MakeButton(e, "Records", root, {0, -790}, {380, theme::kTarget},
+                                         "Records", Color{1, 1, 1, 0.14f}, [records] {
+                                           if (RecordsPanel* p = records.Get()) p->Open();
+                                         });
+
   auto& startLayout = canvas.AddComponent<StartLayout>();
   startLayout.left = {&portal, &logo};
-  startLayout.right = {&start.gameObject(), &prompt, &indicator, &logout.gameObject()};
+  startLayout.right = {&start.gameObject(), &prompt, &indicator, &logout.gameObject(),
+                       &recordsButton.gameObject()};
 
   // The under-age panel: what keeps the player out, by the age range the store gave.
   GameObject& panel = e.Create("No18Panel", &canvas.transform());

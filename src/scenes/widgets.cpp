@@ -123,6 +123,11 @@ void ResumeGuard::LateTick() {
     if (const GameManager* gm = gameManager.Get()) b->interactable = gm->gamePause;
 }
 
+void MusicLabel::Tick() {
+  if (auto* t = gameObject().GetComponent<Text>())
+    t->text = SoundManager::MusicOn(engine()) ? "Music: On" : "Music: Off";
+}
+
 void SpentBomb::Listen() {
   Button* button = gameObject().GetComponent<Button>();
   if (!button) return;

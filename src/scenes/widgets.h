@@ -74,6 +74,12 @@ class ResumeGuard : public Component {
   void LateTick() override;
 };
 
+// "Music: On" or "Music: Off" from the preferences.
+class MusicLabel : public Component {
+ public:
+  void Tick() override;
+};
+
 // A bomb button whose count is spent: drawn faded, its count greyed and its breathing stopped,
 // and a press answers at once with a short shake of the count and the button sound, so that
 // a tap on it is never met with nothing. Its click listener goes on the button before the

@@ -146,6 +146,26 @@ TEST_F(SoundManagerTest, MuteSilencesMusicAndEffectsAtOnceAndNoMuteRestoresFullV
   EXPECT_EQ(source->volume(), 1.0f);
 }
 
+TEST_F(SoundManagerTest, TheMusicSwitchSilencesTheMusicWhileEffectsPlayAndIsKept) {
+  EXPECT_TRUE(SoundManager::MusicOn(engine)) << "on until the player turns it off";
+  sound->PlayBGM(SoundGlobal::BGM, 1);
+  sound->SetMusic(false);
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(engine.prefs().GetInt("music", 1), 0) << "kept in the preferences";
+  Take();
+  sound->PlaySound(SoundGlobal::XiaoChu, 1, 3);
+  std::vector<Event> effects = Only(Take(), "oneshot");
+  ASSERT_EQ(effects.size(), 1u) << "effects still sound";
+  EXPECT_EQ(effects[0].value, 3.0f);
+  EXPECT_EQ(source->volume(), 1.0f) << "the sound switch is untouched";
+  // A new scene's music request keeps it silent, with the clip ready for the switch.
+  sound->PlayBGM(SoundGlobal::BGM, 1);
+  EXPECT_FALSE(source->isPlaying());
+  sound->SetMusic(true);
+  EXPECT_TRUE(source->isPlaying());
+  EXPECT_EQ(source->clip->path, SoundGlobal::BGM);
+}
+
 TEST_F(SoundManagerTest, RequestsReachTheManagerSetUpLastAndNothingWhenThereIsNone) {
   GameObject& second = engine.Create("SecondSoundManager");
   second.AddComponent<AudioSource>();

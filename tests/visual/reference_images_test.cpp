@@ -182,6 +182,24 @@ const Picture kPictures[] = {
     {"start", 0, R"({"op":"step","frames":10}
 {"op":"screenshot","path":"SHOT"}
 )"},
+    {"records", 1,
+     R"({"op":"stats","gamesPlayed":41,"levelsWon":12,"piecesPlaced":2210,"rowsCleared":904,"bombsUsed":6,"bestLevel":13,"bestScore":640,"bestRows":31,"bestCombo":11}
+{"op":"progress","levelNum":2}
+{"op":"step","frames":90}
+{"op":"click","button":"Pause"}
+{"op":"step","frames":20}
+{"op":"click","button":"Records"}
+{"op":"step","frames":20}
+{"op":"screenshot","path":"SHOT"}
+)"},
+    {"records_from_start", 0,
+     R"({"op":"stats","gamesPlayed":1234567,"levelsWon":12,"piecesPlaced":2210,"rowsCleared":904,"bombsUsed":6,"bestLevel":13,"bestScore":640,"bestRows":31,"bestCombo":11}
+{"op":"step","frames":10}
+{"op":"click","button":"Records"}
+{"op":"step","frames":20}
+{"op":"screenshot","path":"SHOT"}
+)",
+     1080, 1920},
     {"under_age", 0, R"({"op":"store","ageRange":16,"remainingTime":0}
 {"op":"step","frames":2}
 {"op":"click","button":"Start"}

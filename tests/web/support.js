@@ -217,7 +217,9 @@ class Session {
   }
 
   // Start scene to game scene: Play, then the local store's sheet when it asks (a player who
-  // signed in before goes straight on); past the instructions when `playing` is asked for.
+  // signed in before goes straight on); past the instructions when `playing` is asked for. A
+  // game that an earlier visit left comes back on its pause panel: Title screen ends it, and
+  // Play starts the level afresh.
   async play({playing = false} = {}) {
     await this.waitForState('the start scene', (s) => s.scene === 0);
     await this.tapButton('Start');
@@ -232,7 +234,12 @@ class Session {
     }
     // Level 1 opens with the instructions, holding the game until they are read.
     let s = await this.waitForState('the game scene', (x) => x.scene === 1 && x.panels &&
-                                    (x.panels.instructions || x.timeScale === 1));
+                                    (x.panels.instructions || x.panels.pause ||
+                                     x.timeScale === 1));
+    if (s.panels.pause) {
+      await this.tapButton('Exit3');
+      return this.play({playing});
+    }
     if (playing && s.panels.instructions) {
       await this.tapButton('Read');
       s = await this.waitForState('the game to run',
