@@ -394,6 +394,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
       Feedback::SetVibration(*engine, !Feedback::VibrationOn(*engine));
     });
   settingsMain.AddButton("Reset", "Reset progress", kDanger, confirmCall(&ResetConfirm::Ask))
+      .Gap(4)  // the way back stands a little apart from the switches
       .AddButton("CloseSettings", "Back", kPrimary, call(&GameManager::CloseGameSettingPanel),
                  /*submit=*/true);
   GameObject& mainCard = settingsMain.Build(e, "SettingsMain", settings.transform());
