@@ -396,6 +396,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
     });
   settingsMain.AddButton("Reset", "Reset progress", kDanger, confirmCall(&ResetConfirm::Ask))
       .AddButton("About", "About", kSecondary, call(&GameManager::OpenAboutPanel))
+      .Gap(4)  // the way back stands a little apart from the switches
       .AddButton("CloseSettings", "Back", kPrimary, call(&GameManager::CloseGameSettingPanel),
                  /*submit=*/true);
   GameObject& mainCard = settingsMain.Build(e, "SettingsMain", settings.transform());
