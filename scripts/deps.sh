@@ -14,7 +14,8 @@ packages=(
 # Extra groups, asked for by the callers that need them.
 for group in "$@"; do
   case "$group" in
-    web) packages+=(emscripten nodejs npm chromium) ;;
+    web) packages+=(emscripten nodejs npm chromium firefox-esr webkit2gtk-driver xvfb xauth
+                    libgl1-mesa-dri) ;;
     window) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac

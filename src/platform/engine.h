@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/access.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -166,6 +167,12 @@ class Engine {
   Storage& storage();
   Prefs& prefs();
   Haptics& haptics();
+  // What a screen reader is told, and whether the system asks for reduced motion.
+  Access& access() { return access_; }
+  const Access& access() const { return access_; }
+  // Whether the landing shake, the flashes and the breathing keep still: the player's
+  // "Reduce motion" setting, or the system's wish when the player has not chosen.
+  bool reducedMotion() { return access_.ReducedMotion(prefs()); }
 
   // Runs `build` as one creation operation: set-ups of everything it adds run at its end.
   void Build(const std::function<void()>& build);
@@ -196,6 +203,7 @@ class Engine {
   Time time_;
   Input input_;
   Random random_;
+  Access access_;
   Routines routines_{time_};
   Tweens tweens_{time_, random_};
   std::unique_ptr<Log> ownLog_;
