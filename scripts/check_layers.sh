@@ -46,7 +46,7 @@ for dir in platform backend "${game_dirs[@]}"; do
 done
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
-done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
+done < <(grep -rHnE --exclude-dir=node_modules '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
 
 [ "$status" -eq 0 ] && echo "layers: the engine, the backends, the game and the bot keep to their own" >&2
 exit "$status"
