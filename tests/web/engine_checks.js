@@ -181,7 +181,9 @@ function definePageChecks(engine) {
       await p.waitFor('the notice', `Array.from(document.querySelectorAll('#said p'),
           (e) => e.textContent).some((x) => x.startsWith("Progress can't be saved: "))`);
       await b.evaluate('IDBObjectStore.prototype.put = window.crosswellRealPut');
-      // The end card's buttons are listed, the game's own (under the card) are not.
+      // The end card's buttons are listed once it is up, the game's own (under it) are not.
+      await p.waitFor('the end card\'s buttons',
+                      `!!document.querySelector('#shown-buttons button[data-name="Restart"]')`);
       const shown = (await p.buttons()).map((x) => x.name);
       assert.ok(shown.includes('Restart'), `the list: ${shown}`);
       assert.ok(!shown.includes('Pause'), `the list: ${shown}`);

@@ -43,7 +43,12 @@ function display() {
       p.stderr.on('data', (d) => { err += d; });
       p.stdio[3].on('data', (d) => {
         said += d;
-        if (said.includes('\n')) resolve({proc: p, name: `:${said.trim()}`});
+        if (!said.includes('\n')) return;
+        // It no longer holds the test's process open: that stops it when it exits.
+        p.stdio[3].destroy();
+        p.stderr.destroy();
+        p.unref();
+        resolve({proc: p, name: `:${said.trim()}`});
       });
       p.on('error', (e) => reject(new Error(`Xvfb does not start (scripts/deps.sh web): ${e.message}`)));
       p.on('exit', (code) => reject(new Error(`Xvfb stopped (${code}): ${err}`)));
