@@ -12,7 +12,7 @@ const {after, before, describe, test} = require('node:test');
 const {PNG} = require('pngjs');
 
 const {ARTIFACTS, WAIT_MS, near, serveSite, sleep} = require('./support.js');
-const {openEngine} = require('./engines.js');
+const {CANNOT, openEngine} = require('./engines.js');
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -150,6 +150,18 @@ function definePageChecks(engine) {
       await p.waitForState('the hub to turn', (s) => s.spawner.plane !== s0.spawner.plane);
     });
 
+    test('a tap on the game turns the hub', {skip: (CANNOT[engine] || {}).touch}, async () => {
+      const s0 = await p.waitForState('a piece to steer', (s) => s.piece && !s.game.gamePause &&
+                                      s.timeScale === 1 && !s.spawner.isSpinning);
+      const [w, h] = await b.evaluate('[innerWidth, innerHeight]');
+      await b.tap(w / 2, h * 0.35);
+      await p.waitForState('the hub to turn', (s) => s.spawner.plane !== s0.spawner.plane);
+      // A touch is not also a mouse: the hub turned once.
+      await sleep(400);
+      const s1 = await p.state();
+      assert.equal(s1.spawner.plane, s0.spawner.plane === 1 ? 4 : s0.spawner.plane - 1);
+    });
+
     test('a screen reader hears a failed save and the end of the game with its summary',
          async () => {
       // The browser refuses every write from now on, as with a full quota.
@@ -188,12 +200,10 @@ function definePageChecks(engine) {
       assert.ok(shown.includes('Restart'), `the list: ${shown}`);
       assert.ok(!shown.includes('Pause'), `the list: ${shown}`);
       await p.press('Restart');
-      // The new game's scene (no piece placed yet), with level 1's instructions or running.
-      const again = await p.waitForState('a new game', (x) => x.scene === 1 && x.panels &&
-                                         !x.panels.gameOver && x.stats &&
-                                         x.stats.game.pieces === 0 &&
-                                         (x.panels.instructions || x.timeScale === 1));
-      if (again.panels.instructions) await p.press('Read');  // level 1 shows them again
+      // Level 1 again (a game over keeps the level), so its instructions again.
+      await p.waitForState('a new game', (x) => x.scene === 1 && x.panels &&
+                                         !x.panels.gameOver && x.panels.instructions);
+      await p.press('Read');
       await p.waitForState('the game to run', (x) => !x.panels.instructions && x.timeScale === 1);
     });
 
@@ -220,10 +230,11 @@ function definePageChecks(engine) {
       await p.waitFor('the Play button', `(b => b && b.textContent === 'Play')(` +
                       `document.querySelector('#shown-buttons button[data-name="Start"]'))`);
       await p.press('Start');
+      // Still level 1, so its instructions first.
       const g = await p.waitForState('the game scene', (x) => x.scene === 1 && x.panels &&
-                                     (x.panels.instructions || x.timeScale === 1));
+                                     x.panels.instructions);
       assert.equal(g.progress.volume, 0, 'still muted after the reload');
-      if (g.panels.instructions) await p.press('Read');
+      await p.press('Read');
     });
 
     test('reduced motion keeps the camera still on landing; the game plays on', async () => {

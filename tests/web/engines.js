@@ -24,6 +24,11 @@ const path = require('node:path');
 const {DEVICES, isPageFault, openSession, sleep} = require('./support.js');
 
 const ENGINES = ['chromium', 'webkit', 'firefox'];
+// What an engine cannot emulate, for the checks to say and skip (covered by the others).
+const CANNOT = {
+  webkit: {touch: 'WebKitGTK has no touch (pointer actions of type touch arrive as a mouse): ' +
+                  'Chromium and Firefox play the taps'},
+};
 // WebKitGTK's windows: the narrowest it makes, at a tall and a short phone's height (the
 // window's own frame takes some of it).
 DEVICES['447x844'] = {viewport: {width: 447, height: 844}, deviceScaleFactor: 1};
@@ -215,4 +220,4 @@ async function openEngine(engine, {device = '390x844', server, reducedMotion = f
   return b;
 }
 
-module.exports = {ENGINES, openEngine};
+module.exports = {CANNOT, ENGINES, openEngine};
