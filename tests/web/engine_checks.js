@@ -255,6 +255,33 @@ function definePageChecks(engine) {
       assert.equal(moved, false, 'the camera never moved');
     });
 
+    test('the system\'s wish for reduced motion holds until the player chooses',
+         {skip: (CANNOT[engine] || {}).reducedMotion}, async () => {
+      const still = await openEngine(engine, {device: '390x844', server, reducedMotion: true});
+      try {
+        const q = player(still);
+        await q.open();
+        const s = await q.waitForState('the start scene', (x) => x.scene === 0);
+        assert.deepEqual(s.motion, {reduced: true, system: true});
+        await q.press('Start');
+        await q.press('StoreSignIn');
+        await q.waitForState('the instructions', (x) => x.scene === 1 && x.panels &&
+                                                        x.panels.instructions);
+        await q.press('Read');
+        await still.key('Escape');
+        await q.press('Settings');
+        await q.waitFor('the setting to show the system\'s wish',
+                        `(b => b && b.textContent === 'Reduce motion: On')(` +
+                        `document.querySelector('#shown-buttons button[data-name="Motion"]'))`);
+        await q.press('Motion');  // the player chooses otherwise
+        const off = await q.waitForState('motion back', (x) => x.motion && !x.motion.reduced);
+        assert.equal(off.motion.system, true, 'the system still asks');
+        assert.deepEqual(still.errors, []);
+      } finally {
+        await still.close();
+      }
+    });
+
     test('the service worker registers', async () => {
       const reg = await p.waitFor('the service worker',
                                   '(o => o.registered && o)(window.crosswell.offline())', 30000);

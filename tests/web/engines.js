@@ -27,7 +27,9 @@ const ENGINES = ['chromium', 'webkit', 'firefox'];
 // What an engine cannot emulate, for the checks to say and skip (covered by the others).
 const CANNOT = {
   webkit: {touch: 'WebKitGTK has no touch (pointer actions of type touch arrive as a mouse): ' +
-                  'Chromium and Firefox play the taps'},
+                  'Chromium and Firefox play the taps',
+           reducedMotion: 'WebKitGTK cannot be told to prefer reduced motion: the game\'s own ' +
+                          'setting is checked here, the system\'s wish in Chromium and Firefox'},
 };
 // WebKitGTK's windows: the narrowest it makes, at a tall and a short phone's height (the
 // window's own frame takes some of it).
