@@ -33,7 +33,8 @@ EM_JS(void, PageButtons, (const char* list), {
   if (a) a.buttons(JSON.parse(UTF8ToString(list)));
 });
 
-// What a screen reader calls a button: its own name for it, then the texts on it.
+// What a screen reader calls a button: its own name for it with the texts on it in place of
+// "{}" (or after it), else the texts on it.
 std::string SpokenName(const Button& button) {
   std::string texts;
   std::vector<const Transform*> todo{&button.transform()};
@@ -45,8 +46,11 @@ std::string SpokenName(const Button& button) {
     const auto& children = t->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) todo.push_back(*it);
   }
-  if (button.spokenName.empty()) return texts;
-  return texts.empty() ? button.spokenName : button.spokenName + " (" + texts + ")";
+  const std::string& name = button.spokenName;
+  if (name.empty()) return texts;
+  if (size_t at = name.find("{}"); at != std::string::npos)
+    return name.substr(0, at) + texts + name.substr(at + 2);
+  return texts.empty() ? name : name + " " + texts;
 }
 
 // The buttons a player can press now, topmost panel first: those that a touch at their centre

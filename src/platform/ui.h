@@ -92,7 +92,8 @@ class Button : public Component {
   bool interactable = true;
   bool submit = false;  // the main button of its panel: Enter and Space press it
   bool cancel = false;  // the way back of its panel: Escape presses it
-  // What a screen reader calls it, before the texts on it; for a button that shows a picture.
+  // What a screen reader calls it, for a button that shows a picture; "{}" stands for the
+  // texts on it ("Bomb: {} left"), which otherwise follow.
   std::string spokenName;
   static constexpr float kPressedScale = 0.94f;  // a pressed button shrinks a little
   static constexpr float kPressFlash = 0.12f;    // real seconds a click stays shown at least

@@ -97,7 +97,7 @@ void BuildBombs(Engine& e, Transform& root, Level& level, SpawnTetromino& spawne
                 GameSaveManager& save) {
   // The first bomb: a round bomb with a lit fuse. It removes the falling piece.
   Text& boomCount = MakeBombButton(
-      e, "Boom", "Bomb: removes the falling piece, left", root, 60 + 75, [&](Transform& t) {
+      e, "Boom", "Bomb: {} left, removes the falling piece", root, 60 + 75, [&](Transform& t) {
         AddIconPart(e, t, Sprite::RoundRect, {16, 24}, {12, 34}, theme::Hex(0xC9B27C), -35);
         AddIconPart(e, t, Sprite::SoftCircle, {28, 42}, {44, 44}, theme::kFlame);
         AddIconPart(e, t, Sprite::Circle, {-4, -8}, {80, 80}, theme::Hex(0x0B1020));
@@ -105,7 +105,8 @@ void BuildBombs(Engine& e, Transform& root, Level& level, SpawnTetromino& spawne
       });
   // The second bomb: a blast wave. It empties the active well.
   Text& boom2Count = MakeBombButton(
-      e, "Boom2", "Blast: empties the active well, left", root, 60 + 75 + 190, [&](Transform& t) {
+      e, "Boom2", "Blast: {} left, empties the active well", root, 60 + 75 + 190,
+      [&](Transform& t) {
         AddIconPart(e, t, Sprite::Ring, {0, 0}, {104, 104}, Color{1, 1, 1, 0.55f});
         AddIconPart(e, t, Sprite::Ring, {0, 0}, {74, 74}, theme::kFlame);
         AddIconPart(e, t, Sprite::Circle, {0, 0}, {44, 44}, theme::kEmber);

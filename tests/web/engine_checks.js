@@ -139,6 +139,13 @@ function definePageChecks(engine) {
       const steerable = (s) => s.piece && !s.game.gamePause && s.timeScale === 1 &&
                                !s.spawner.isSpinning && s.piece.speed < 40;
       const s0 = await p.waitForState('a piece to steer', steerable);
+      // The game's picture buttons are named for a screen reader, with their counts.
+      await p.waitFor('the game\'s buttons',
+                      `!!document.querySelector('#shown-buttons button[data-name="Pause"]')`);
+      const named = Object.fromEntries((await p.buttons()).map((x) => [x.name, x.label]));
+      assert.equal(named.Pause, 'Pause');
+      assert.equal(named.Boom, `Bomb: ${s0.progress.boomNum} left, removes the falling piece`);
+      assert.equal(named.Boom2, `Blast: ${s0.progress.boom2Num} left, empties the active well`);
       const cols = (s) => s.piece.cells.map((c) => c[0]);
       const right = Math.max(...cols(s0)) < 4;
       await b.key(right ? 'ArrowRight' : 'ArrowLeft');
