@@ -53,16 +53,17 @@ std::string SpokenName(const Button& button) {
   return texts.empty() ? name : name + " " + texts;
 }
 
-// The buttons a player can press now, topmost panel first: those that a touch at their centre
-// reaches (a panel over the game hides what lies beneath it).
+// The buttons a player can press now, in the order they are drawn (a panel's from its top
+// down): those that a touch at their centre reaches (a panel over the game hides what lies
+// beneath it).
 nlohmann::json ShownButtons(Engine& engine) {
   const InputFrame& in = engine.input().frame();
   std::vector<UIElement> layout = LayoutUI(engine, in.screenWidth, in.screenHeight);
   nlohmann::json out = nlohmann::json::array();
-  for (auto it = layout.rbegin(); it != layout.rend(); ++it) {
-    Button* b = it->object->GetComponent<Button>();
+  for (const UIElement& el : layout) {
+    Button* b = el.object->GetComponent<Button>();
     if (!b || !b->enabled || !b->interactable) continue;
-    Vec2 centre = it->toScreen.Apply({0, 0});
+    Vec2 centre = el.toScreen.Apply({0, 0});
     Vec2 up{centre.x, static_cast<float>(in.screenHeight) - centre.y};  // hit tests go y up
     if (ButtonOf(HitTestUI(layout, up, in.screenHeight)) != b) continue;
     out.push_back({{"name", b->gameObject().name()}, {"label", SpokenName(*b)}});

@@ -219,6 +219,11 @@ function definePageChecks(engine) {
       await p.waitForState('the pause panel', (s) => s.panels.pause);
       await p.press('Settings');
       await p.waitForState('the settings panel', (s) => s.panels.settings);
+      // Listed as the panel shows them, from its top down (Vibration only where it can).
+      await p.waitFor('the settings\' buttons',
+                      `!!document.querySelector('#shown-buttons button[data-name="Mute"]')`);
+      assert.deepEqual((await p.buttons()).map((x) => x.name).filter((n) => n !== 'Vibration'),
+                       ['Mute', 'Motion', 'Reset', 'CloseSettings']);
       await p.press('Mute');
       await p.waitForState('the sound to go off', (s) => s.progress.volume === 0);
       const motion = (await p.buttons()).find((x) => x.name === 'Motion');
@@ -227,6 +232,7 @@ function definePageChecks(engine) {
       await p.waitFor('the setting to show',
                       `(b => b && b.textContent === 'Reduce motion: On')(` +
                       `document.querySelector('#shown-buttons button[data-name="Motion"]'))`);
+      assert.equal(await p.focused(), 'Motion', 'the keyboard stays on the button it pressed');
       await p.waitFor('the save to reach the browser storage',
                       '(st => st && st.writes > 0 && !st.pending)(window.crosswell.storage())');
       await sleep(300);

@@ -60,6 +60,11 @@ function display() {
       p.on('error', (e) => reject(new Error(`Xvfb does not start (scripts/deps.sh web): ${e.message}`)));
       p.on('exit', (code) => reject(new Error(`Xvfb stopped (${code}): ${err}`)));
       process.once('exit', () => p.kill());
+      for (const signal of ['SIGTERM', 'SIGINT'])  // a test run that is stopped takes it along
+        process.once(signal, () => {
+          p.kill();
+          process.exit(128 + (signal === 'SIGTERM' ? 15 : 2));
+        });
     });
   }
   return xServer.then((x) => x.name);
