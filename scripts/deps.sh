@@ -16,6 +16,8 @@ for group in "$@"; do
   case "$group" in
     web) packages+=(emscripten nodejs npm chromium firefox-esr webkit2gtk-driver xvfb xauth
                     libgl1-mesa-dri) ;;
+    node) packages+=(nodejs) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     window) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac

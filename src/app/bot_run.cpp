@@ -21,6 +21,7 @@
 #include "platform/frame_loop.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "save/game_save_manager.h"
 #include "save/level.h"
 #include "scenes/scenes.h"
 
@@ -119,6 +120,7 @@ int RunBot(const BotRunOptions& options, std::ostream& out, std::ostream& err) {
     HeadlessBackend backend(1080, 1920);
     Audio audio(options.assetsDir, backend.audio());
     Storage storage(dataDir);
+    StartGameStorage(storage, log);
     Prefs prefs(storage, &log);
     Engine engine(EngineDef{
         .seed = options.seed, .log = &log, .audio = &audio, .storage = &storage, .prefs = &prefs});

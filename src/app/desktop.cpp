@@ -12,6 +12,7 @@
 #include "platform/frame_loop.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "save/game_save_manager.h"
 #include "scenes/scenes.h"
 #include "scenes/store_sheet.h"
 
@@ -43,6 +44,7 @@ int RunDesktop(const DesktopOptions& options) {
   // The music (38 s, 1.7 MB) plays from its file; the effects are short and held in memory.
   audio.StreamClipsLongerThan(10);
   Storage storage(options.dataDir.empty() ? Storage::DefaultDataDir() : options.dataDir);
+  StartGameStorage(storage, log);
   Prefs prefs(storage, &log);
   Engine engine(EngineDef{
       .seed = options.seed, .log = &log, .audio = &audio, .storage = &storage, .prefs = &prefs});

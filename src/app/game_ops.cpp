@@ -221,6 +221,7 @@ int RunGameScenario(const RunnerOptions& options, std::ostream& out, std::ostrea
     LocalStore store;
     store.Attach(runner.engine());
     SetStorePlatform(&store);
+    StartGameStorage(runner.storage(), runner.engine().log());
     RegisterScenes(runner.engine());
     AddGameOps(runner, store);
     if (hooks.setUp) hooks.setUp(runner);

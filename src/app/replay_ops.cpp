@@ -1,5 +1,6 @@
 #include "app/replay_ops.h"
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "app/runner.h"
 #include "backend/headless.h"
 #include "platform/engine.h"
+#include "platform/json_read.h"
 #include "platform/storage.h"
 #include "save/stats_file.h"
 
@@ -23,7 +25,7 @@ uint64_t Unsigned(const json& line, const char* name) {
   if (v.is_number_integer() && v.get<long long>() >= 0)
     return static_cast<uint64_t>(v.get<long long>());
   throw ScenarioError(std::string("field \"") + name + "\" must be a whole number from 0 up, not " +
-                      v.dump());
+                      JsonSnippet(v));
 }
 
 double NonNegative(const json& line, const char* name, double fallback) {
@@ -38,35 +40,46 @@ std::string Describe(const json& v) {
 
 }  // namespace
 
+ReplayHeader ReadReplayHeader(const json& line) {
+  ReplayHeader h;
+  h.version = ScenarioRunner::String(line, "version");
+  if (h.version != GameVersion())
+    throw ScenarioError("this replay was recorded by Crosswell " + h.version +
+                        ", and this is Crosswell " + GameVersion() +
+                        ": it would play another game, so it is not played");
+  h.seed = Unsigned(line, "seed");
+  h.scene = ScenarioRunner::Int(line, "scene", 1);
+  if (h.scene != 0 && h.scene != 1) throw ScenarioError("field \"scene\" must be 0 or 1");
+  h.frame = line.contains("frame") ? Unsigned(line, "frame") : 0;
+  if (h.frame > static_cast<uint64_t>(std::numeric_limits<long>::max()))
+    throw ScenarioError("field \"frame\" is past any frame a game reaches");
+  h.time = NonNegative(line, "time", 0);
+  h.realtime = NonNegative(line, "realtime", 0);
+  h.timeScale = NonNegative(line, "timeScale", 1);
+  if (h.timeScale > 100) throw ScenarioError("field \"timeScale\" must be between 0 and 100");
+  if (line.contains("recordedBy")) ScenarioRunner::String(line, "recordedBy");
+  return h;
+}
+
 void AddReplayOps(ScenarioRunner& runner) {
   ScenarioRunner* r = &runner;
 
   runner.AddOp("replay", false, [r](const json& line) {
     if (r->sceneLoaded())
       throw ScenarioError("a replay's header comes before anything loads a scene");
-    std::string version = ScenarioRunner::String(line, "version");
-    if (version != GameVersion())
-      throw ScenarioError("this replay was recorded by Crosswell " + version +
-                          ", and this is Crosswell " + GameVersion() +
-                          ": it would play another game, so it is not played");
-    uint64_t seed = Unsigned(line, "seed");
-    if (r->options().seedGiven && r->options().seed != seed)
-      throw ScenarioError("this replay was recorded with the seed " + std::to_string(seed) +
+    ReplayHeader header = ReadReplayHeader(line);
+    if (r->options().seedGiven && r->options().seed != header.seed)
+      throw ScenarioError("this replay was recorded with the seed " + std::to_string(header.seed) +
                           "; --seed " + std::to_string(r->options().seed) +
                           " would play another game, so it is not played");
-    int scene = ScenarioRunner::Int(line, "scene", 1);
-    if (scene != 0 && scene != 1) throw ScenarioError("field \"scene\" must be 0 or 1");
-    uint64_t frame = line.contains("frame") ? Unsigned(line, "frame") : 0;
-    double time = NonNegative(line, "time", 0);
-    double realtime = NonNegative(line, "realtime", 0);
-    double timeScale = NonNegative(line, "timeScale", 1);
-    if (line.contains("recordedBy")) ScenarioRunner::String(line, "recordedBy");
     Engine& e = r->engine();
-    e.random().Seed(seed);
-    e.time().RestoreClocks(static_cast<long>(frame), time, realtime);
-    e.time().SetTimeScale(static_cast<float>(timeScale));
-    r->SetFirstScene(scene);
+    e.random().Seed(header.seed);
+    e.time().RestoreClocks(static_cast<long>(header.frame), header.time, header.realtime);
+    e.time().SetTimeScale(static_cast<float>(header.timeScale));
+    r->SetFirstScene(header.scene);
   });
+  runner.SetReplayRules(
+      {.headerOp = "replay", .ops = RecordedOps(), .mostFrames = kMostReplayFrames});
 
   runner.AddOp("stats", false, [r](const json& line) {
     Storage& storage = r->storage();
@@ -105,6 +118,7 @@ std::unique_ptr<ReplayRecorder> RecordRunnerGames(ScenarioRunner& runner) {
       ReplayRecorderDef{.storage = &runner.storage(), .recordedBy = "runner"});
   ReplayRecorder* rec = recorder.get();
   runner.backend().taps.push_back(rec);
+  // Each of these is also one of RecordedOps.
   static const std::set<std::string> kChanges = {"blocks", "clear", "pieces", "progress",
                                                  "store",  "load",  "stats"};
   Engine* engine = &runner.engine();

@@ -89,16 +89,6 @@ T* Find(Engine& e, const char* name) {
   return o ? o->GetComponent<T>() : nullptr;
 }
 
-// The number at the start of a replay's file name ("000042-level3.jsonl"), or -1.
-long NumberOf(const std::string& name) {
-  if (name.size() < 8 || name.compare(name.size() - 6, 6, ".jsonl") != 0) return -1;
-  size_t i = 0;
-  long n = 0;
-  while (i < name.size() && i < 9 && name[i] >= '0' && name[i] <= '9')
-    n = n * 10 + (name[i++] - '0');
-  return i == 6 && name[i] == '-' ? n : -1;
-}
-
 std::string Now() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -111,6 +101,33 @@ std::string Now() {
 
 const char* GameVersion() {
   return CW_GAME_VERSION;
+}
+
+const std::set<std::string>& RecordedOps() {
+  // What BeginGame, WriteScreen, WriteInput, FlushSteps and AfterFrame write, and the scripted
+  // changes that the runner's own games copy in (RecordRunnerGames).
+  static const std::set<std::string> ops = {
+      "replay", "screen", "stats", "progress", "step",  "steps",  "expect", "focus", "key",
+      "mouse",  "touch",  "click", "blocks",   "clear", "pieces", "store",  "load"};
+  return ops;
+}
+
+long ReplayRecorder::NumberOf(const std::string& name) {
+  // Six digits, or more without a leading zero once 999999 has been passed; at most 18.
+  size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  if (digits < 6 || digits > 18 || (digits > 6 && name[0] == '0')) return -1;
+  std::string_view rest = std::string_view(name).substr(digits);
+  constexpr std::string_view kLevel = "-level", kEnd = ".jsonl";
+  if (!rest.starts_with(kLevel) || !rest.ends_with(kEnd)) return -1;
+  std::string_view level = rest.substr(kLevel.size(), rest.size() - kLevel.size() - kEnd.size());
+  // The level as written by "%d": 0 (no level) or a number without a leading zero.
+  if (level.empty() || level.size() > 10 || (level.size() > 1 && level[0] == '0')) return -1;
+  for (char c : level)
+    if (c < '0' || c > '9') return -1;
+  long n = 0;
+  for (size_t i = 0; i < digits; ++i) n = n * 10 + (name[i] - '0');
+  return n;
 }
 
 std::string WellsDigest() {
@@ -153,10 +170,13 @@ std::string ReplayRecorder::FolderOf(const std::string& dataDir) {
 std::vector<std::string> ReplayRecorder::List(const std::string& dataDir) {
   std::vector<std::pair<long, std::string>> found;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(FolderOf(dataDir), ec)) {
-    std::string name = entry.path().filename().string();
-    if (long n = NumberOf(name); n >= 0 && entry.is_regular_file(ec))
-      found.emplace_back(n, entry.path().string());
+  for (fs::directory_iterator it(FolderOf(dataDir), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code type;
+    // The entry itself, not what a link names: a link is never the recorder's file.
+    if (long n = NumberOf(name);
+        n >= 0 && it->symlink_status(type).type() == fs::file_type::regular)
+      found.emplace_back(n, it->path().string());
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> out;
@@ -213,6 +233,12 @@ void ReplayRecorder::AfterFrame(Engine& engine) {
     outcome_ = s ? (s->won ? "won" : "lost") : "left";
     score_ = stats->figures().score;
     pieces_ = stats->figures().pieces;
+  }
+  if (frames_ > kMostReplayFrames) {
+    engine.log().Write("replay: the game has run longer than a replay holds; not kept");
+    recording_ = false;
+    tooLong_ = true;
+    return;
   }
   if (header_.size() + body_.size() > kLongestReplay) {
     engine.log().Write("replay: the game has grown too long to keep as a replay; not kept");
@@ -296,10 +322,16 @@ void ReplayRecorder::BeginGame(Engine& engine, const InputFrame& input) {
   long next = 1;
   std::string dataDir = def_.storage ? def_.storage->persistentDataPath() : ".";
   for (const std::string& path : List(dataDir))
-    next = std::max(next, NumberOf(fs::path(path).filename().string()) + 1);
+    next = std::max(next, ReplayRecorder::NumberOf(fs::path(path).filename().string()) + 1);
   char name[48];
-  std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next % 1000000, level_);
-  path_ = FolderOf(dataDir) + name;
+  // Past 999999 the numbers grow a digit rather than wrap onto a kept replay, and a name that
+  // is taken by anything (a link, a folder) is passed over: it is never written through.
+  for (;; ++next) {
+    std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next, level_);
+    path_ = FolderOf(dataDir) + name;
+    std::error_code ec;
+    if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found) break;
+  }
   saved_ = false;
 }
 
@@ -417,7 +449,8 @@ void ReplayRecorder::Save() {
     if (engine_) engine_->log().Write("replay: cannot create the folder " + folder);
     return;
   }
-  if (!def_.storage->Write(path_, comment + header_ + body_, &error)) {
+  // Not kept in memory when it fails: the next save of this game writes it whole again.
+  if (!def_.storage->Write(path_, comment + header_ + body_, &error, /*keepIfFails=*/false)) {
     if (engine_) engine_->log().Write("replay: not kept: " + error);
     return;
   }
@@ -429,10 +462,13 @@ void ReplayRecorder::Save() {
 }
 
 void ReplayRecorder::Prune() {
+  // Only replays of the recorder's own naming count and go (List): a player's notes, a link
+  // or a folder in replays/ are never removed.
   std::vector<std::string> all = List(def_.storage->persistentDataPath());
   if (static_cast<int>(all.size()) <= def_.keep) return;
   std::error_code ec;
-  for (size_t i = 0; i + static_cast<size_t>(def_.keep) < all.size(); ++i) fs::remove(all[i], ec);
+  for (size_t i = 0; i + static_cast<size_t>(def_.keep) < all.size(); ++i)
+    if (all[i] != path_) fs::remove(all[i], ec);
   // The removals reach a store that persists later (the browser's) with the next write.
   if (def_.storage->onWritten) def_.storage->onWritten();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ class Storage;
 
 // The game version written into every replay and checked when one is played.
 const char* GameVersion();
+
+// The operations that a recording holds: all that a replay may contain. A replay is someone
+// else's input, so any other (`screenshot`, `dump`) is refused in it.
+const std::set<std::string>& RecordedOps();
+
+// The most frames that one replay holds: ten hours at 60 frames a second. The recorder gives a
+// longer game up (as one that has grown past its size), and a replay that asks for more is not
+// played beyond it, so a shared replay cannot keep a machine busy for longer.
+inline constexpr long kMostReplayFrames = 10L * 3600 * 60;
 
 // A digest of the four wells' occupied cells: FNV-1a (32 bits) over one byte per cell, 1 when
 // occupied, for the wells E, S, W, N, rows 0 to 19, columns 0 to 4; eight hex digits.
@@ -63,7 +73,11 @@ class ReplayRecorder : public FrameTap {
   // The replay files written so far by this recorder, oldest first.
   const std::vector<std::string>& written() const { return written_; }
 
-  // The replays folder of a data folder, and its replays, oldest first.
+  // The number of a replay's file name of exactly the recorder's form (six digits or more,
+  // "-level", the level, ".jsonl": "000042-level3.jsonl"), or -1 for any other name.
+  static long NumberOf(const std::string& name);
+  // The replays folder of a data folder, and its replays, oldest first: regular files (never a
+  // symbolic link) whose names have the recorder's form; nothing else there is ever removed.
   static std::string FolderOf(const std::string& dataDir);
   static std::vector<std::string> List(const std::string& dataDir);
 

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "app/game_ops.h"
+#include "app/replay_ops.h"
 #include "app/replay_recorder.h"
 #include "app/runner.h"
 #include "backend/headless.h"
@@ -17,6 +19,7 @@
 #include "platform/atlas.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/json_read.h"
 #include "platform/text_metrics.h"
 
 namespace cw {
@@ -179,39 +182,56 @@ bool CheckReplayFile(const std::string& file, std::string* why, int* screenWidth
     if (why) *why = "cannot read " + file;
     return false;
   }
+  // Every line by the runner's own readers and a replay's rules, so that what is refused here is
+  // what `crosswell run` refuses, before a window opens.
   std::string text;
-  bool header = false;
-  while (std::getline(in, text)) {
-    size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos || text[first] == '#') continue;
-    json line = json::parse(text, nullptr, false);
-    std::string op = line.is_object() && line.contains("op") && line["op"].is_string()
-                         ? line["op"].get<std::string>()
-                         : "";
-    if (!header) {
-      if (op != "replay") {
-        if (why)
-          *why = file +
-                 " is not a replay: it does not begin with a replay header (crosswell run "
-                 "FILE runs any scenario)";
-        return false;
+  bool header = false, screen = false;
+  long frames = 0;
+  int number = 0;
+  try {
+    while (std::getline(in, text)) {
+      ++number;
+      size_t first = text.find_first_not_of(" \t\r");
+      if (first == std::string::npos || text[first] == '#') continue;
+      std::string problem;
+      std::optional<json> line = ParseJsonObject(text, &problem);
+      if (!line) throw ScenarioError("the line " + problem + " (each line is one JSON object)");
+      std::string op = ScenarioRunner::String(*line, "op");
+      if (!header) {
+        if (op != "replay") {
+          if (why)
+            *why = file +
+                   " is not a replay: it does not begin with a replay header (crosswell run "
+                   "FILE runs any scenario)";
+          return false;
+        }
+        ReadReplayHeader(*line);
+        header = true;
+        continue;
       }
-      std::string version = line.value("version", std::string("(none)"));
-      if (version != GameVersion()) {
-        if (why)
-          *why = file + " was recorded by Crosswell " + version + ", and this is Crosswell " +
-                 GameVersion() + ": it would play another game, so it is not played";
-        return false;
+      if (!RecordedOps().contains(op))
+        throw ScenarioError("a replay holds only what a recording holds, and \"" + op +
+                            "\" is not part of one: this file is not played");
+      frames += ScenarioRunner::FramesOf(op, *line);
+      if (frames > kMostReplayFrames)
+        throw ScenarioError("this replay asks for more than " + std::to_string(kMostReplayFrames) +
+                            " frames, more than a recording holds: it is not played");
+      if (op == "screen" && !screen) {
+        // The first screen is the one the window shows.
+        ScenarioRunner::ScreenLine s = ScenarioRunner::ReadScreen(*line);
+        if (screenWidth && s.width) *screenWidth = *s.width;
+        if (screenHeight && s.height) *screenHeight = *s.height;
+        if (pixelsPerPoint && s.pixelsPerPoint) *pixelsPerPoint = *s.pixelsPerPoint;
+        screen = true;
       }
-      header = true;
-      continue;
     }
-    if (op == "screen") {
-      if (screenWidth) *screenWidth = line.value("width", 0);
-      if (screenHeight) *screenHeight = line.value("height", 0);
-      if (pixelsPerPoint) *pixelsPerPoint = line.value("pixelsPerPoint", 0.0f);
-    }
-    break;
+  } catch (const ScenarioError& e) {
+    if (why) *why = file + ":" + std::to_string(number) + ": " + e.what();
+    return false;
+  }
+  if (in.bad()) {
+    if (why) *why = "cannot read " + file;
+    return false;
   }
   if (!header && why) *why = file + " is not a replay: it holds no operation";
   return header;

@@ -148,9 +148,8 @@ bool ScenarioRunner::Bool(const json& line, const char* name, std::optional<bool
 
 void ScenarioRunner::AddEngineOps() {
   AddOp("step", true, [this](const json& line) {
-    int frames = Int(line, "frames", 1);
+    const long frames = FramesOf("step", line);
     double dt = Number(line, "dt", 1.0 / 60.0);
-    if (frames < 0) throw ScenarioError("field \"frames\" must not be negative");
     if (!(dt >= 0) || dt > 10) throw ScenarioError("field \"dt\" must be between 0 and 10");
     backend_->frameSeconds = dt;
     for (auto& f : beforeStep_) f();
@@ -159,12 +158,8 @@ void ScenarioRunner::AddEngineOps() {
 
   // Frames of differing real time, in whole microseconds (a replay of a window's clock).
   AddOp("steps", true, [this](const json& line) {
-    const json& us = Required(line, "us");
-    if (!us.is_array()) throw ScenarioError("field \"us\" must be an array of microseconds");
-    for (const json& v : us)
-      if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10'000'000)
-        throw ScenarioError("\"us\" holds whole microseconds from 0 to 10000000, not " + v.dump());
-    for (const json& v : us) {
+    FramesOf("steps", line);
+    for (const json& v : line["us"]) {
       backend_->frameSeconds = static_cast<double>(v.get<long long>()) / 1e6;
       for (auto& f : beforeStep_) f();
       if (!RunFramesFor(1)) break;
@@ -249,41 +244,11 @@ void ScenarioRunner::AddEngineOps() {
   AddOp("screen", false, [this](const json& line) {
     // What the screen is like from now on, as a backend tells it: its size (a replay of a
     // window that was resized), pixels per point, the safe area, touch or mouse and keys.
-    if (line.contains("width") || line.contains("height")) {
-      int w = Int(line, "width"), h = Int(line, "height");
-      if (w < 16 || h < 16 || w > 16384 || h > 16384)
-        throw ScenarioError("the screen must be 16 to 16384 pixels each way");
-      backend_->SetScreen(w, h);
-    }
-    if (line.contains("pixelsPerPoint")) {
-      double ppp = Number(line, "pixelsPerPoint");
-      if (!(ppp >= 0) || ppp > 16)
-        throw ScenarioError("field \"pixelsPerPoint\" must be between 0 and 16");
-      backend_->pixelsPerPoint = static_cast<float>(ppp);
-    }
-    if (auto it = line.find("safeArea"); it != line.end()) {
-      // [left, top, right, bottom], or an object with any of those four members.
-      auto inset = [](const json& v) {
-        if (!v.is_number() || !(v.get<double>() >= 0) || v.get<double>() > 16384)
-          throw ScenarioError("field \"safeArea\" must hold numbers of at least 0, in pixels");
-        return static_cast<float>(v.get<double>());
-      };
-      Insets safe;
-      if (it->is_array() && it->size() == 4) {
-        safe = Insets{.left = inset((*it)[0]),
-                      .right = inset((*it)[2]),
-                      .top = inset((*it)[1]),
-                      .bottom = inset((*it)[3])};
-      } else if (it->is_object()) {
-        for (auto [name, field] : {std::pair{"left", &safe.left}, std::pair{"right", &safe.right},
-                                   std::pair{"top", &safe.top}, std::pair{"bottom", &safe.bottom}})
-          if (auto m = it->find(name); m != it->end()) *field = inset(*m);
-      } else {
-        throw ScenarioError("field \"safeArea\" must be [left, top, right, bottom] in pixels");
-      }
-      backend_->safeArea = safe;
-    }
-    if (line.contains("touch")) backend_->touchScreen = Bool(line, "touch");
+    ScreenLine screen = ReadScreen(line);
+    if (screen.width) backend_->SetScreen(*screen.width, *screen.height);
+    if (screen.pixelsPerPoint) backend_->pixelsPerPoint = *screen.pixelsPerPoint;
+    if (screen.safeArea) backend_->safeArea = *screen.safeArea;
+    if (screen.touch) backend_->touchScreen = *screen.touch;
     // The screen is known before any frame runs, as a backend would tell it.
     InputFrame now;
     now.screenWidth = backend_->width();
@@ -312,6 +277,65 @@ void ScenarioRunner::AddEngineOps() {
     EnsureSceneLoaded();
     engine_->LoadScene(scene);
   });
+}
+
+ScenarioRunner::ScreenLine ScenarioRunner::ReadScreen(const json& line) {
+  ScreenLine screen;
+  if (line.contains("width") || line.contains("height")) {
+    int w = Int(line, "width"), h = Int(line, "height");
+    if (w < 16 || h < 16 || w > 16384 || h > 16384)
+      throw ScenarioError("the screen must be 16 to 16384 pixels each way");
+    screen.width = w;
+    screen.height = h;
+  }
+  if (line.contains("pixelsPerPoint")) {
+    double ppp = Number(line, "pixelsPerPoint");
+    if (!(ppp >= 0) || ppp > 16)
+      throw ScenarioError("field \"pixelsPerPoint\" must be between 0 and 16");
+    screen.pixelsPerPoint = static_cast<float>(ppp);
+  }
+  if (auto it = line.find("safeArea"); it != line.end()) {
+    // [left, top, right, bottom], or an object with any of those four members.
+    auto inset = [](const json& v) {
+      if (!v.is_number() || !(v.get<double>() >= 0) || v.get<double>() > 16384)
+        throw ScenarioError("field \"safeArea\" must hold numbers of at least 0, in pixels");
+      return static_cast<float>(v.get<double>());
+    };
+    Insets safe;
+    if (it->is_array() && it->size() == 4) {
+      safe = Insets{.left = inset((*it)[0]),
+                    .right = inset((*it)[2]),
+                    .top = inset((*it)[1]),
+                    .bottom = inset((*it)[3])};
+    } else if (it->is_object()) {
+      for (auto [name, field] : {std::pair{"left", &safe.left}, std::pair{"right", &safe.right},
+                                 std::pair{"top", &safe.top}, std::pair{"bottom", &safe.bottom}})
+        if (auto m = it->find(name); m != it->end()) *field = inset(*m);
+    } else {
+      throw ScenarioError("field \"safeArea\" must be [left, top, right, bottom] in pixels");
+    }
+    screen.safeArea = safe;
+  }
+  if (line.contains("touch")) screen.touch = Bool(line, "touch");
+  return screen;
+}
+
+long ScenarioRunner::FramesOf(const std::string& op, const json& line) {
+  if (op == "step") {
+    int frames = Int(line, "frames", 1);
+    if (frames < 0) throw ScenarioError("field \"frames\" must not be negative");
+    return frames;
+  }
+  if (op == "steps") {
+    const json& us = Required(line, "us");
+    if (!us.is_array()) throw ScenarioError("field \"us\" must be an array of microseconds");
+    for (const json& v : us)
+      if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10'000'000)
+        throw ScenarioError("\"us\" holds whole microseconds from 0 to 10000000, not " +
+                            JsonSnippet(v));
+    return static_cast<long>(us.size());
+  }
+  return 0;
 }
 
 std::optional<std::string> ScenarioRunner::WhyNotClickable(const std::string& name) {
@@ -372,14 +396,29 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
     }
     in = file.get();
   }
-  std::string text;
+  // The whole file first: a replay header anywhere in it makes every line of it someone
+  // else's input, from the first on.
+  std::vector<std::string> lines;
+  for (std::string text; std::getline(*in, text);) lines.push_back(std::move(text));
+  if (in->bad()) {
+    err << "crosswell: cannot read the scenario file " << options_.file << "\n";
+    return 2;
+  }
+  replay_ = false;
+  replayFrames_ = 0;
+  if (!replayRules_.headerOp.empty())
+    for (const std::string& text : lines)
+      if (std::optional<json> parsed = ParseJsonObject(text)) {
+        auto op = parsed->find("op");
+        if (op != parsed->end() && *op == replayRules_.headerOp) replay_ = true;
+      }
   int number = 0;
   err_ = &err;
   struct ForgetStream {
     std::ostream*& stream;
     ~ForgetStream() { stream = nullptr; }
   } forget{err_};
-  while (std::getline(*in, text)) {
+  for (const std::string& text : lines) {
     ++number;
     lineNumber_ = number;
     size_t first = text.find_first_not_of(" \t\r");
@@ -392,6 +431,16 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
       std::string op = String(line, "op");
       auto it = ops_.find(op);
       if (it == ops_.end()) throw ScenarioError("unknown op \"" + op + "\"");
+      if (replay_) {
+        if (!replayRules_.ops.contains(op))
+          throw ScenarioError("a replay holds only what a recording holds, and \"" + op +
+                              "\" is not part of one: this file is not played");
+        replayFrames_ += FramesOf(op, line);
+        if (replayFrames_ > replayRules_.mostFrames)
+          throw ScenarioError("this replay asks for more than " +
+                              std::to_string(replayRules_.mostFrames) +
+                              " frames, more than a recording holds: it is not played on");
+      }
       if (it->second.needsScene) EnsureSceneLoaded();
       if (op == "dump") {
         out << Dump().dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
@@ -411,10 +460,6 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
       err << options_.file << ":" << number << ": " << e.what() << "\n";
       return 2;
     }
-  }
-  if (in->bad()) {
-    err << "crosswell: cannot read the scenario file " << options_.file << "\n";
-    return 2;
   }
   return 0;
 }

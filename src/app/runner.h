@@ -9,11 +9,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/input.h"
 
 namespace cw {
 
@@ -72,6 +75,30 @@ class ScenarioRunner {
   // The scene that the first load brings, until that load has happened.
   void SetFirstScene(int scene) { options_.scene = scene; }
   const RunnerOptions& options() const { return options_; }
+  // What a file with a replay header (a line whose op is `headerOp`, anywhere in it) may do: it
+  // is someone else's input, so every line of it must be one of `ops` (what a recording holds;
+  // any other is refused with its line, before it runs) and its frames (`step`, `steps`) may
+  // add up to `mostFrames` at most, as a recording's do.
+  struct ReplayRules {
+    std::string headerOp;
+    std::set<std::string> ops;
+    long mostFrames = 0;
+  };
+  void SetReplayRules(ReplayRules rules) { replayRules_ = std::move(rules); }
+  // True while a file with a replay header runs.
+  bool playingReplay() const { return replay_; }
+  // The screen as a `screen` line gives it; a field left out stays empty. Throws ScenarioError
+  // for a field that cannot be used (the `screen` op and the replay window read it alike).
+  struct ScreenLine {
+    std::optional<int> width, height;
+    std::optional<float> pixelsPerPoint;
+    std::optional<Insets> safeArea;
+    std::optional<bool> touch;
+  };
+  static ScreenLine ReadScreen(const nlohmann::json& line);
+  // The number of frames that a `step` or `steps` line runs (0 for other lines); throws
+  // ScenarioError for fields that cannot be used.
+  static long FramesOf(const std::string& op, const nlohmann::json& line);
   // Runs frames for an op, through the frame backend; false when the player closed the window
   // (the run then ends after this line).
   bool RunFramesFor(long frames);
@@ -124,6 +151,9 @@ class ScenarioRunner {
   std::vector<std::function<void()>> beforeStep_;
   std::vector<LineHook> lineDone_;
   Backend* frameBackend_ = nullptr;
+  ReplayRules replayRules_;
+  bool replay_ = false;
+  long replayFrames_ = 0;
   bool stopped_ = false;  // the player closed the window that shows the run
 };
 

@@ -24,6 +24,7 @@
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
+#include "save/game_save_manager.h"
 #include "scenes/scenes.h"
 #include "scenes/store_sheet.h"
 
@@ -75,6 +76,7 @@ void Start() {
   g->haptics = std::make_unique<WebHaptics>();
   g->storage = std::make_unique<Storage>(kDataDir);
   PersistWrites(*g->storage);
+  StartGameStorage(*g->storage, g->log);
   g->prefs = std::make_unique<Prefs>(*g->storage, &g->log);
   auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   g->engine = std::make_unique<Engine>(EngineDef{.seed = seed,

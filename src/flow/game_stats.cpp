@@ -1,6 +1,7 @@
 #include "flow/game_stats.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "flow/game_manager.h"
@@ -12,6 +13,13 @@ Ref<GameStats> GameStats::current;
 
 namespace {
 int summarySerial = 0;
+
+// Counts stop at the top of their range instead of wrapping round.
+void AddTo(int64_t& count, int64_t more) {
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  if (more <= 0) return;
+  count = count > kMost - more ? kMost : count + more;
+}
 }  // namespace
 
 void GameStats::RowScored(int plane) {
@@ -33,7 +41,9 @@ void GameStats::Setup() {
   current = this;
   std::string aside;
   std::string path = StatsFileOf(engine().storage().persistentDataPath());
-  RecordsRead read = ReadRecordsFile(path, &aside);
+  // Records that could not be written yet are newer than the file.
+  const std::string* unsaved = engine().storage().Unsaved(path);
+  RecordsRead read = unsaved ? RecordsFromJson(*unsaved) : ReadRecordsFile(path, &aside);
   for (const std::string& problem : read.problems)
     engine().log().Write("stats: " + path + ": " + problem);
   if (!read.problems.empty())
@@ -120,15 +130,15 @@ void GameStats::Save() {
   PlayerRecords& r = saved_;
   if (game_.pieces > 0 && !countedAsPlayed_) {
     countedAsPlayed_ = true;
-    r.gamesPlayed += 1;
+    AddTo(r.gamesPlayed, 1);
   }
   if (won_ && !winCounted_) {
     winCounted_ = true;
-    r.levelsWon += 1;
+    AddTo(r.levelsWon, 1);
   }
-  r.piecesPlaced += game_.pieces - merged_.pieces;
-  r.rowsCleared += game_.rows - merged_.rows;
-  r.bombsUsed += game_.bombs - merged_.bombs;
+  AddTo(r.piecesPlaced, game_.pieces - merged_.pieces);
+  AddTo(r.rowsCleared, game_.rows - merged_.rows);
+  AddTo(r.bombsUsed, game_.bombs - merged_.bombs);
   r.bestScore = std::max(r.bestScore, game_.score);
   r.bestRows = std::max(r.bestRows, game_.rows);
   r.bestCombo = std::max(r.bestCombo, game_.bestCombo);

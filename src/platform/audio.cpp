@@ -113,7 +113,9 @@ std::unique_ptr<AudioClip> DecodeWav(std::string_view b, std::string* error) {
   clip->sampleRate = layout.format.rate;
   clip->channels = layout.format.channels;
   clip->samples.resize(layout.dataBytes / 2);
-  std::memcpy(clip->samples.data(), b.data() + layout.dataAt, clip->samples.size() * 2);
+  // An empty data chunk leaves the vector without storage: memcpy must not see its null.
+  if (!clip->samples.empty())
+    std::memcpy(clip->samples.data(), b.data() + layout.dataAt, clip->samples.size() * 2);
   FromLittleEndian(clip->samples);
   return clip;
 }

@@ -92,16 +92,70 @@ pid_t TemporaryOwner(const std::string& name) {
 
 }  // namespace
 
-bool Storage::KeepAside(const std::string& path, std::string* aside) {
-  std::string copy = path + ".unreadable";
-  if (aside) *aside = copy;
-  // Written like every file of ours, so the copy is on disk before the original can be
-  // replaced; a file too large to read at once is copied as it is.
-  if (std::optional<std::string> bytes = ReadFile(path, 64u << 20))
-    return WriteFileAtomic(copy, *bytes);
+namespace {
+
+// True when both files can be read and hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b) {
   std::error_code ec;
-  fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
-  return !ec;
+  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  char bx[4096], by[4096];
+  while (x && y) {
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount() || std::memcmp(bx, by, static_cast<size_t>(x.gcount())) != 0)
+      return false;
+  }
+  return !x.bad() && !y.bad() && x.eof() && y.eof();
+}
+
+// Copies `from` to `to` as WriteFileAtomic writes: to a temporary beside it, flushed, renamed.
+bool CopyAtomic(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::string tmp = TemporaryFor(to);
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    char buf[1 << 16];
+    while (in && out) {
+      in.read(buf, sizeof buf);
+      out.write(buf, in.gcount());
+    }
+    out.flush();
+    if (!out || in.bad()) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  if (::rename(tmp.c_str(), to.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Storage::KeepAside(const std::string& path, std::string* aside) {
+  // Streamed, not read into memory, so that a file of any size is kept whole.
+  for (int n = 1; n < 1000; ++n) {
+    std::string copy = path + ".unreadable" + (n == 1 ? "" : "-" + std::to_string(n));
+    if (aside) *aside = copy;
+    std::error_code ec;
+    if (fs::symlink_status(copy, ec).type() != fs::file_type::not_found) {
+      if (SameBytes(path, copy)) return true;
+      continue;
+    }
+    return CopyAtomic(path, copy);
+  }
+  return false;
 }
 
 std::vector<std::string> Storage::RemoveStaleTemporaries(const std::string& folder) {
@@ -123,6 +177,18 @@ std::vector<std::string> Storage::RemoveStaleTemporaries(const std::string& fold
     if (fs::remove(fs::path(folder) / name, rm)) removed.push_back(name);
   }
   return removed;
+}
+
+void Storage::Start(Log* log, const std::vector<std::string>& folders) {
+  if (started_) return;
+  started_ = true;
+  std::vector<std::string> all = {dir_};
+  for (const std::string& folder : folders) all.push_back(dir_ + "/" + folder);
+  for (const std::string& folder : all)
+    for (const std::string& name : RemoveStaleTemporaries(folder))
+      if (log)
+        log->Write("storage: removed " + folder + "/" + name +
+                   ", left by a program that stopped while writing");
 }
 
 bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,
@@ -178,15 +244,41 @@ bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,
   return true;
 }
 
-bool Storage::Write(const std::string& path, const std::string& bytes, std::string* error) {
+bool Storage::Write(const std::string& path, const std::string& bytes, std::string* error,
+                    bool keepIfFails) {
   std::string why;
-  if (!WriteFileAtomic(path, bytes, &why)) {
+  std::string folder = fs::path(path).parent_path().string();
+  bool written = (folder.empty() || DirectoryExists(folder) || CreateDirectories(folder, &why)) &&
+                 WriteFileAtomic(path, bytes, &why);
+  if (!written) {
+    if (why.empty()) why = "cannot write " + path;
     if (error) *error = why;
+    if (keepIfFails) unsaved_[path] = bytes;
     ReportWriteFailure(why);
     return false;
   }
+  unsaved_.erase(path);
+  RetryUnsaved();
   if (onWritten) onWritten();
   return true;
+}
+
+const std::string* Storage::Unsaved(const std::string& path) const {
+  auto it = unsaved_.find(path);
+  return it == unsaved_.end() ? nullptr : &it->second;
+}
+
+bool Storage::RetryUnsaved() {
+  // Quietly: the player has been told once that saving fails.
+  for (auto it = unsaved_.begin(); it != unsaved_.end();) {
+    std::string folder = fs::path(it->first).parent_path().string();
+    if ((folder.empty() || DirectoryExists(folder) || CreateDirectories(folder)) &&
+        WriteFileAtomic(it->first, it->second))
+      it = unsaved_.erase(it);
+    else
+      ++it;
+  }
+  return unsaved_.empty();
 }
 
 Prefs::Prefs(Storage& storage, Log* log, std::string fileName)

@@ -36,14 +36,22 @@ class Storage {
   static bool WriteFileAtomic(const std::string& path, const std::string& bytes,
                               std::string* error = nullptr);
 
-  // Keeps a copy of a file that could not be used, byte for byte, as `<path>.unreadable` (one
-  // left by an earlier run is replaced), so that the next write cannot lose what it held. The
-  // copy's path goes to `aside`; false when it could not be made.
+  // Keeps a copy of a file that could not be used, byte for byte and whatever its size, as
+  // `<path>.unreadable`, so that the next write cannot lose what it held. An earlier copy with
+  // the same bytes is kept as it is; one that differs is never replaced: the new copy then goes
+  // to `<path>.unreadable-2`, `-3` and so on. The copy's path goes to `aside`; false when it
+  // could not be made.
   static bool KeepAside(const std::string& path, std::string* aside = nullptr);
   // Removes the temporary files that WriteFileAtomic leaves in `folder` when the program stops
   // between writing and renaming: files named `<name>.tmp-<process id>` whose process is gone
   // (or is this one, which at start-up has no write under way). Returns the names removed.
   static std::vector<std::string> RemoveStaleTemporaries(const std::string& folder);
+
+  // The storage's start, before anything reads or writes through it: removes the stale
+  // temporaries (RemoveStaleTemporaries) in the data folder and in each of `folders`, the
+  // folders inside it that the program writes (relative paths), with a log line for each file
+  // removed. Only the first call does anything.
+  void Start(Log* log, const std::vector<std::string>& folders);
 
   // Called after every successful write through this object (the web build persists its
   // virtual file system there).
@@ -52,8 +60,19 @@ class Storage {
   // reports that its own persistence failed later (ReportWriteFailure): the game tells the
   // player that progress cannot be saved.
   std::function<void(const std::string& why)> onWriteFailed;
-  // Writes atomically (WriteFileAtomic), then calls onWritten, or onWriteFailed on failure.
-  bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+  // Writes atomically (WriteFileAtomic), creating the file's folder when it is missing, then
+  // calls onWritten, or onWriteFailed on failure. A write that fails is not forgotten: its
+  // bytes stay in memory (Unsaved) until a later write of the same file replaces them, and are
+  // tried again after every write that succeeds, so what the session reached is written as
+  // soon as writing works again. A writer that writes its file whole again later anyway (the
+  // replays, which can be large) passes `keepIfFails` false.
+  bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr,
+             bool keepIfFails = true);
+  // The bytes of the last write of `path` that could not be made yet, or null. Readers of the
+  // program's own files look here first: it is newer than the file.
+  const std::string* Unsaved(const std::string& path) const;
+  // Tries the writes that failed again; true when none is left.
+  bool RetryUnsaved();
   // For backends whose files reach their real store later (the browser's): that write failed.
   void ReportWriteFailure(const std::string& why) {
     if (onWriteFailed) onWriteFailed(why);
@@ -61,6 +80,8 @@ class Storage {
 
  private:
   std::string dir_;
+  bool started_ = false;
+  std::map<std::string, std::string> unsaved_;  // by path
 };
 
 // Integer key-value preferences kept in one file of the data folder. Values change in memory

@@ -1,6 +1,9 @@
 #include "save/game_save_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine.h"
+#include "platform/json_read.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "save/level.h"
@@ -33,6 +36,10 @@ bool ReadProgressFile(const std::string& path, ProgressData& data, std::string* 
   if (!text) return fail("is not a record stream holding one string");
   std::vector<std::string> bad;
   if (!ApplyProgressJson(*text, data, &bad)) return fail("does not hold a JSON object");
+  // The file's format has room for the record's four members only: what a later version added
+  // would be lost at the next save, so the file is kept aside for it.
+  for (const std::string& name : UnknownProgressMembers(*text))
+    bad.push_back(JsonSnippet(nlohmann::json(name)) + " is not a member this version knows");
   std::string joined;
   for (const std::string& b : bad) joined += (joined.empty() ? "" : "; ") + b;
   if (problem) *problem = joined;
@@ -54,24 +61,16 @@ bool LoadProgressFile(const std::string& path, ProgressData& data, Log& log) {
 }
 
 bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error) {
-  std::string folder = SaveFolderOf(storage.persistentDataPath());
-  std::string why;
-  if (!Storage::DirectoryExists(folder) && !Storage::CreateDirectories(folder, &why)) {
-    why = "cannot create the folder " + folder + ": " + why;
-    if (error) *error = why;
-    storage.ReportWriteFailure(why);
-    return false;
-  }
   return storage.Write(SaveFileOf(storage.persistentDataPath()),
                        EncodeRecordStream(ProgressToJson(data)), error);
 }
 
-void RemoveStaleTemporaries(Storage& storage, Log& log) {
-  const std::string root = storage.persistentDataPath();
-  for (const std::string& folder : {root, SaveFolderOf(root)})
-    for (const std::string& name : Storage::RemoveStaleTemporaries(folder))
-      log.Write("storage: removed " + folder + "/" + name +
-                ", left by a program that stopped while writing");
+std::vector<std::string> GameDataFolders() {
+  return {"game_SaveData", "replays"};
+}
+
+void StartGameStorage(Storage& storage, Log& log) {
+  storage.Start(&log, GameDataFolders());
 }
 
 std::string GameSaveManager::SaveFolder() const {
@@ -95,7 +94,13 @@ void GameSaveManager::LoadGame() {
   Level* record = level.Get();
   if (!record) return;
   ProgressData data{record->levelNum, record->boomNum, record->boom2Num, record->volume};
-  if (!LoadProgressFile(SaveFile(), data, engine().log())) return;
+  // Progress that could not be written yet is newer than the file: the session keeps it.
+  if (const std::string* unsaved = engine().storage().Unsaved(SaveFile())) {
+    std::optional<std::string> text = DecodeRecordStream(*unsaved);
+    if (!text || !ApplyProgressJson(*text, data)) return;
+  } else if (!LoadProgressFile(SaveFile(), data, engine().log())) {
+    return;
+  }
   record->levelNum = data.levelNum;
   record->boomNum = data.boomNum;
   record->boom2Num = data.boom2Num;

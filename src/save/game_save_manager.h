@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/object.h"
 #include "save/save_format.h"
@@ -27,13 +28,18 @@ bool ReadProgressFile(const std::string& path, ProgressData& data, std::string* 
 // can no longer lose the player's progress.
 bool LoadProgressFile(const std::string& path, ProgressData& data, Log& log);
 // Writes `data` as the save file of `storage`'s data folder, creating the folder; false with
-// `error` set when it could not be written (and storage's onWriteFailed told why).
+// `error` set when it could not be written (and storage's onWriteFailed told why). The storage
+// then keeps the file's bytes, and LoadGame reads them instead of the file, until writing
+// works again.
 bool WriteProgressFile(Storage& storage, const ProgressData& data, std::string* error);
 
-// At start-up: removes the temporary files that a stop between a write and its rename left in
-// the data folder and in the save folder (Storage::RemoveStaleTemporaries), with a log line for
-// each one removed.
-void RemoveStaleTemporaries(Storage& storage, Log& log);
+// The folders inside the data folder that the game writes: the save folder (with the records)
+// and the replays.
+std::vector<std::string> GameDataFolders();
+// The start of the game's storage, once, before anything reads or writes it: removes the
+// temporary files that a stop between a write and its rename left in the data folder and in
+// each of GameDataFolders (Storage::Start), with a log line for each one removed.
+void StartGameStorage(Storage& storage, Log& log);
 
 class GameSaveManager : public Component {
  public:

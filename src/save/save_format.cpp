@@ -153,6 +153,15 @@ bool ApplyProgressJson(std::string_view text, ProgressData& data,
   return true;
 }
 
+std::vector<std::string> UnknownProgressMembers(std::string_view text) {
+  std::vector<std::string> names;
+  if (std::optional<nlohmann::json> root = ParseJsonObject(text))
+    for (auto& [key, value] : root->items())
+      if (key != "levelNum" && key != "boomNum" && key != "boom2Num" && key != "volume")
+        names.push_back(key);
+  return names;
+}
+
 std::string EncodeRecordStream(std::string_view text) {
   assert(text.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max()));
   std::string out;

@@ -29,6 +29,10 @@ std::string ProgressToJson(const ProgressData& data);
 bool ApplyProgressJson(std::string_view text, ProgressData& data,
                        std::vector<std::string>* badMembers = nullptr);
 
+// The names of the members of a JSON object text other than the record's four (empty for a
+// text that is not an object).
+std::vector<std::string> UnknownProgressMembers(std::string_view text);
+
 // The record stream holding `text` as its one root string (`text` must be shorter than 2 GiB).
 std::string EncodeRecordStream(std::string_view text);
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_read.h"
 #include "platform/storage.h"
 #include "save/game_save_manager.h"
 
@@ -30,34 +31,21 @@ const Member<int32_t> kBests[] = {{"bestLevel", &PlayerRecords::bestLevel},
                                   {"bestRows", &PlayerRecords::bestRows},
                                   {"bestCombo", &PlayerRecords::bestCombo}};
 
-// A whole number from 0 to `max`, or nothing.
-bool ReadCount(const nlohmann::json& value, long long max, long long& out) {
-  if (value.is_number_unsigned()) {
-    auto v = value.get<unsigned long long>();
-    if (v > static_cast<unsigned long long>(max)) return false;
-    out = static_cast<long long>(v);
-    return true;
-  }
-  if (!value.is_number_integer()) return false;
-  auto v = value.get<long long>();
-  if (v < 0 || v > max) return false;
-  out = v;
-  return true;
+// The records file's own members; any other is a later version's and is written back as read.
+bool OwnMember(const std::string& name) {
+  if (name == "version") return true;
+  for (const auto& m : kCounts)
+    if (name == m.name) return true;
+  for (const auto& m : kBests)
+    if (name == m.name) return true;
+  return false;
 }
 
-// Keeps a copy of `path` beside it without overwriting an earlier copy that differs.
-std::string KeepAside(const std::string& path) {
-  std::optional<std::string> bytes = Storage::ReadFile(path, kMaxStatsFileBytes * 16);
-  for (int n = 1; n < 100; ++n) {
-    std::string aside = path + ".unreadable" + (n == 1 ? "" : "-" + std::to_string(n));
-    if (Storage::FileExists(aside)) {
-      if (bytes && Storage::ReadFile(aside, kMaxStatsFileBytes * 16) == bytes) return aside;
-      continue;
-    }
-    if (bytes && Storage::WriteFileAtomic(aside, *bytes)) return aside;
-    return "";
-  }
-  return "";
+// The text of the records file as this program last wrote or meant to write it.
+std::optional<std::string> CurrentText(const Storage& storage, const std::string& path) {
+  if (const std::string* unsaved = storage.Unsaved(path)) return *unsaved;
+  if (!Storage::FileExists(path)) return std::nullopt;
+  return Storage::ReadFile(path, kMaxStatsFileBytes);
 }
 
 }  // namespace
@@ -66,36 +54,44 @@ std::string StatsFileOf(const std::string& dataDir) {
   return SaveFolderOf(dataDir) + "/stats.json";
 }
 
-std::string RecordsToJson(const PlayerRecords& records) {
+std::string RecordsToJson(const PlayerRecords& records, const nlohmann::json& others) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["version"] = 1;
+  j["version"] = kRecordsVersion;
   for (const auto& m : kCounts) j[m.name] = records.*m.field;
   for (const auto& m : kBests) j[m.name] = records.*m.field;
-  return j.dump(2) + "\n";
+  if (others.is_object())
+    for (auto& [key, value] : others.items())
+      if (!OwnMember(key)) j[key] = value;
+  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 RecordsRead RecordsFromJson(const std::string& text) {
   RecordsRead out;
   out.found = true;
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (!j.is_object()) {
-    out.problems.push_back("it is not a JSON object");
+  std::string why;
+  std::optional<nlohmann::json> j = ParseJsonObject(text, &why);
+  if (!j) {
+    out.problems.push_back("it " + why);
     return out;
   }
-  auto read = [&](const char* name, long long max, auto& field) {
-    auto it = j.find(name);
-    if (it == j.end()) return;
-    long long v = 0;
-    if (ReadCount(*it, max, v))
-      field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+  auto read = [&](const char* name, int64_t max, auto& field) {
+    auto it = j->find(name);
+    if (it == j->end()) return;
+    std::optional<int64_t> v = JsonInt64(*it);
+    if (v && *v >= 0 && *v <= max)
+      field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
     else
       out.problems.push_back(std::string("\"") + name + "\" is not a whole number from 0 to " +
-                             std::to_string(max) + ": " + it->dump());
+                             std::to_string(max) + ": " + JsonSnippet(*it));
   };
   for (const auto& m : kCounts)
     read(m.name, std::numeric_limits<int64_t>::max(), out.records.*m.field);
   for (const auto& m : kBests)
     read(m.name, std::numeric_limits<int32_t>::max(), out.records.*m.field);
+  if (auto v = j->find("version"); v != j->end()) {
+    std::optional<int64_t> version = JsonInt64(*v);
+    out.laterVersion = !version || *version != kRecordsVersion;
+  }
   return out;
 }
 
@@ -111,19 +107,30 @@ RecordsRead ReadRecordsFile(const std::string& path, std::string* aside) {
                            std::to_string(kMaxStatsFileBytes) + " bytes");
   }
   if (!out.problems.empty()) {
-    std::string copy = KeepAside(path);
+    std::string copy;
+    if (!Storage::KeepAside(path, &copy)) copy.clear();
     if (aside) *aside = copy;
   }
   return out;
 }
 
 bool WriteRecordsFile(Storage& storage, const PlayerRecords& records, std::string* error) {
-  std::string folder = SaveFolderOf(storage.persistentDataPath());
-  if (!Storage::DirectoryExists(folder) && !Storage::CreateDirectories(folder)) {
-    if (error) *error = "cannot create the folder " + folder;
-    return false;
+  const std::string path = StatsFileOf(storage.persistentDataPath());
+  // What this version does not know is kept: members of other names are written back as they
+  // stand, and a file of another version is kept aside whole before it is replaced.
+  nlohmann::json others;
+  if (std::optional<std::string> text = CurrentText(storage, path)) {
+    if (std::optional<nlohmann::json> j = ParseJsonObject(*text)) {
+      others = std::move(*j);
+      auto v = others.find("version");
+      std::optional<int64_t> version = v == others.end() ? kRecordsVersion : JsonInt64(*v);
+      if (version != kRecordsVersion && !storage.Unsaved(path) && !Storage::KeepAside(path)) {
+        if (error) *error = "cannot keep " + path + " of another version aside before writing";
+        return false;
+      }
+    }
   }
-  return storage.Write(StatsFileOf(storage.persistentDataPath()), RecordsToJson(records), error);
+  return storage.Write(path, RecordsToJson(records, others), error);
 }
 
 }  // namespace cw

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace cw {
 
 class Storage;
@@ -29,27 +31,36 @@ struct PlayerRecords {
 // The records file of a persistent data folder: beside the save file, in "/game_SaveData".
 std::string StatsFileOf(const std::string& dataDir);
 
-// The JSON text of the records, one member per field, in the order above.
-std::string RecordsToJson(const PlayerRecords& records);
+// The version written into the records file.
+inline constexpr int kRecordsVersion = 1;
+
+// The JSON text of the records, one member per field, in the order above, then the members of
+// `others` (a JSON object, or null) that are not the records' own, as they stand.
+std::string RecordsToJson(const PlayerRecords& records, const nlohmann::json& others = nullptr);
 
 struct RecordsRead {
   PlayerRecords records;              // what could be read; zero for the rest
   bool found = false;                 // a file was there
   std::vector<std::string> problems;  // what could not be used, one line each; empty when sound
+  bool laterVersion = false;          // its "version" is not this program's
 };
 
-// Reads a records text. A text that is not a JSON object gives nothing but a problem; a member
-// of the wrong type or out of range keeps its zero and names itself; members of other names
-// are left alone (a later version's).
+// Reads a records text by the rules of every outside file (platform/json_read.h: a NUL byte
+// refused, whole numbers however written). A text that is not a JSON object gives nothing but a
+// problem; a member of the wrong type or out of range keeps its zero and names itself; members
+// of other names are left alone (a later version's) and written back by WriteRecordsFile.
 RecordsRead RecordsFromJson(const std::string& text);
 
-// Reads the records file at `path`. When it cannot be read, or part of it cannot be used, the
-// file is copied aside (`<path>.unreadable`, or `.unreadable-2` and so on when an earlier copy
-// differs) and `aside` names the copy, so the next save loses nothing.
+// Reads the records file at `path`. When it cannot be read (whatever its size), or part of it
+// cannot be used, the file is copied aside whole (Storage::KeepAside: `<path>.unreadable`, or
+// `.unreadable-2` and so on when an earlier copy differs) and `aside` names the copy (empty when
+// it could not be made), so the next save loses nothing.
 RecordsRead ReadRecordsFile(const std::string& path, std::string* aside = nullptr);
 
 // Writes the records atomically as the records file of `storage`'s data folder, creating its
-// folder; false with `error` set when it could not be written (the old file stays).
+// folder; false with `error` set when it could not be written (the old file stays, and the
+// storage keeps the text to write when writing works again). Members of the file that this
+// version does not know are written back; a file of another version is first kept aside.
 bool WriteRecordsFile(Storage& storage, const PlayerRecords& records, std::string* error);
 
 }  // namespace cw

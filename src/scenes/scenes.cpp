@@ -1,7 +1,6 @@
 #include "scenes/scenes.h"
 
 #include "platform/engine.h"
-#include "save/game_save_manager.h"
 #include "scenes/game_scene.h"
 #include "scenes/notice.h"
 #include "scenes/start_scene.h"
@@ -11,8 +10,7 @@ namespace cw {
 void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kStartScene, "Start", BuildStartScene);
   engine.RegisterScene(kGameScene, "Game", BuildGameScene);
-  // Before the first scene: what a crash left behind goes, and a failed save is told on screen.
-  RemoveStaleTemporaries(engine.storage(), engine.log());
+  // A failed save is told on screen.
   InstallSaveNotice(engine);
 }
 

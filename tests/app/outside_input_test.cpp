@@ -14,11 +14,13 @@
 
 #include "account/local_store.h"
 #include "platform/engine.h"
+#include "platform/json_read.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "save/game_save_manager.h"
 #include "save/level.h"
 #include "save/save_format.h"
+#include "save/stats_file.h"
 #include "support/case_name.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -201,6 +203,40 @@ TEST(OutsideTextTest, ANulByteAnywhereIsRefusedByEveryReader) {
   EXPECT_FALSE(profile.othersApply);
   Reading line = ReadScenarioLine("7", tail);
   EXPECT_TRUE(line.reported);
+}
+
+// A text nested far deeper than any file of ours (a later member of arrays in arrays) is
+// refused by every reader alike: the JSON library's copies and dumps recurse, and a deep
+// enough text would end the program at the next save.
+TEST(OutsideTextTest, TextNestedPastAnyFileOfOursIsRefusedByEveryReader) {
+  const int depth = 20000;
+  const std::string tail = ",\"later\":" + std::string(depth, '[') + std::string(depth, ']');
+  Reading save = ReadSave("7" + tail);
+  EXPECT_FALSE(save.value.has_value());
+  EXPECT_TRUE(save.keptAside);
+  Reading prefs = ReadPrefs("7" + tail);
+  EXPECT_FALSE(prefs.value.has_value());
+  EXPECT_FALSE(prefs.othersApply);
+  EXPECT_TRUE(prefs.keptAside);
+  Reading profile = ReadProfile("7" + tail);
+  EXPECT_FALSE(profile.othersApply);
+  auto run = testing::RunScenario(R"({"op":"store","ageRange":7)" + tail + "}\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find(":1: the line is nested too deeply"), std::string::npos) << run.err;
+
+  TempDir dir;
+  Storage storage(dir.path());
+  ASSERT_TRUE(WriteRecordsFile(storage, PlayerRecords{.gamesPlayed = 3}, nullptr));
+  const std::string deep = R"({"version":1,"gamesPlayed":500)" + tail + "}";
+  ASSERT_TRUE(Storage::WriteFileAtomic(StatsFileOf(dir.path()), deep));
+  std::string aside;
+  RecordsRead read = ReadRecordsFile(StatsFileOf(dir.path()), &aside);
+  EXPECT_FALSE(read.problems.empty());
+  EXPECT_EQ(Storage::ReadFile(aside), deep);
+  EXPECT_TRUE(WriteRecordsFile(storage, read.records, nullptr));
+
+  // Nesting the game's own files use, and brackets inside strings, still read.
+  EXPECT_TRUE(ParseJsonObject(R"({"op":"blocks","cells":[[0,0],[4,0]],"note":"[[[[[[[["})"));
 }
 
 }  // namespace

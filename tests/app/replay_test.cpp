@@ -3,6 +3,7 @@
 // plays again in the headless runner with the same state in every frame, also a game that began
 // in the middle of a session. A replay of another version or seed, or one that no longer plays
 // the same game, says so; the runner keeps replays of its own games; the last 20 are kept.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "app/game_dump.h"
 #include "app/game_ops.h"
 #include "app/replay_recorder.h"
+#include "app/replay_window.h"
 #include "app/runner.h"
 #include "backend/headless.h"
 #include "core/tetris_block.h"
@@ -369,13 +371,18 @@ TEST(ReplayTest, TheRunnerKeepsItsGamesWithTheirScriptedChanges) {
   EXPECT_NE(text.find(R"({"op":"blocks","well":"N","cells":[[0,0],[4,0]]})"), std::string::npos);
   EXPECT_NE(text.find(R"({"op":"click","button":"Boom"})"), std::string::npos);
 
-  // Played again with a dump at its end, it ends where the original did.
-  auto again = testing::RunScenario(text + R"({"op":"dump"})" + "\n");
+  // Played again, it ends where the original did.
+  TempDir other;
+  Write(other / "replay.jsonl", text);
+  Played again = PlayReplay(other / "replay.jsonl");
   ASSERT_EQ(again.status, 0) << again.err;
-  ASSERT_EQ(again.dumps.size(), 1u);
+  ASSERT_FALSE(again.dumps.empty());
+  // The runner's dump holds the sounds since the run began, the tap's those of the frame.
+  json last = json::parse(again.dumps.back());
   end.erase("log");
-  again.dumps[0].erase("log");
-  EXPECT_EQ(again.dumps[0], end);
+  end["audio"].erase("sounds");
+  last["audio"].erase("sounds");
+  EXPECT_EQ(last, end);
   EXPECT_EQ(end["frame"], 241);
 }
 
@@ -439,6 +446,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplayRefusalTest, ::testing::ValuesIn(kRefusals
 
 TEST(ReplayTest, TheLastTwentyAreKept) {
   TempDir dir;
+  // Files in replays/ that the recorder did not write: never counted, never removed.
+  const std::string replays = ReplayRecorder::FolderOf(dir.path());
+  std::filesystem::create_directories(replays + "/000031-level2.jsonl");
+  Write(replays + "/000001-my-notes.jsonl", "notes");
+  Write(replays + "/000002-level2.jsonl.txt", "notes");
+  Write(dir / "outside.txt", "not a replay");
+  std::filesystem::create_symlink(dir / "outside.txt", replays + "/000003-level2.jsonl");
+  std::filesystem::create_symlink(dir / "outside.txt", replays + "/000030-level2.jsonl");
   std::string script = R"({"op":"progress","levelNum":2})"
                        "\n";
   for (int i = 0; i < 23; ++i)
@@ -452,14 +467,148 @@ TEST(ReplayTest, TheLastTwentyAreKept) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> files = ReplayRecorder::List(dir.path());
   ASSERT_EQ(files.size(), 20u);
-  EXPECT_EQ(std::filesystem::path(files.front()).filename(), "000005-level2.jsonl");
-  EXPECT_EQ(std::filesystem::path(files.back()).filename(), "000024-level2.jsonl");
+  // Number 3 is a link's name, so the third game took number 4.
+  EXPECT_EQ(std::filesystem::path(files.front()).filename(), "000006-level2.jsonl");
+  EXPECT_EQ(std::filesystem::path(files.back()).filename(), "000025-level2.jsonl");
+  EXPECT_EQ(Read(replays + "/000001-my-notes.jsonl"), "notes");
+  EXPECT_EQ(Read(replays + "/000002-level2.jsonl.txt"), "notes");
+  EXPECT_TRUE(std::filesystem::is_symlink(replays + "/000003-level2.jsonl"));
+  EXPECT_TRUE(std::filesystem::is_symlink(replays + "/000030-level2.jsonl"));
+  EXPECT_TRUE(std::filesystem::is_directory(replays + "/000031-level2.jsonl"));
+  EXPECT_EQ(Read(dir / "outside.txt"), "not a replay");
   // Each ends with the load that ended its game, and plays on its own.
   std::string last = Read(files[10]);
   EXPECT_NE(last.find(R"({"op":"load","scene":1})"), std::string::npos);
   Played p = PlayReplay(files[10]);
   EXPECT_EQ(p.status, 0) << p.err;
 }
+
+// Past number 999999 the names grow a digit: a new game never takes the place of a kept one,
+// and the oldest go first as before.
+TEST(ReplayTest, NumbersNeverWrapOntoAKeptReplay) {
+  TempDir dir;
+  const std::string replays = ReplayRecorder::FolderOf(dir.path());
+  std::filesystem::create_directories(replays);
+  Write(replays + "/999999-level2.jsonl", "# kept\n");
+  auto r = testing::RunScenario(R"({"op":"progress","levelNum":2}
+{"op":"step","frames":2}
+{"op":"load","scene":1}
+{"op":"step","frames":2}
+)",
+                                RunnerOptions{.dataDir = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  for (const std::string& f : ReplayRecorder::List(dir.path()))
+    names.push_back(std::filesystem::path(f).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"999999-level2.jsonl", "1000000-level2.jsonl",
+                                             "1000001-level2.jsonl"}));
+  EXPECT_EQ(Read(replays + "/999999-level2.jsonl"), "# kept\n");
+}
+
+// Lines that no recording holds, in a file with a replay header: refused with their line
+// before anything runs, by `crosswell run` and by the replay window alike. Nothing is written
+// (a shared replay's screenshot once replaced a file of the player's), and a replay runs no
+// longer than a recording can.
+struct ForeignLine {
+  const char* name;
+  const char* line;  // @FILE@ is a file of the player's
+  bool atStart;      // before the header rather than at the end
+  const char* message;
+};
+
+const ForeignLine kForeignLines[] = {
+    {"a screenshot", R"({"op":"screenshot","path":"@FILE@"})", false,
+     R"("screenshot" is not part of one)"},
+    {"a screenshot before the header", R"({"op":"screenshot","path":"@FILE@"})", true,
+     R"("screenshot" is not part of one)"},
+    {"a dump", R"({"op":"dump"})", false, R"("dump" is not part of one)"},
+    {"endless frames", R"({"op":"step","frames":2147483647})", false, "more than 2160000 frames"},
+    {"frames past a recording's", R"({"op":"step","frames":2159800})", false,
+     "more than 2160000 frames"},
+};
+
+void PrintTo(const ForeignLine& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReplayForeignLineTest : public ::testing::TestWithParam<ForeignLine> {};
+
+TEST_P(ReplayForeignLineTest, IsRefusedWithItsLineAndNothingIsWritten) {
+  const ForeignLine& c = GetParam();
+  TempDir dir;
+  std::string text = Read(RecordedReplay(dir));
+  TempDir other;
+  const std::string mine = other / "notes.txt";
+  Write(mine, "the player's notes");
+  std::string line = c.line;
+  if (size_t at = line.find("@FILE@"); at != std::string::npos) line.replace(at, 6, mine);
+  int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  text = c.atStart ? line + "\n" + text : text + line + "\n";
+  const std::string where = ":" + std::to_string(c.atStart ? 1 : lines + 1) + ": ";
+  Write(other / "replay.jsonl", text);
+
+  Played p = PlayReplay(other / "replay.jsonl");
+  EXPECT_EQ(p.status, 2) << p.err;
+  EXPECT_NE(p.err.find(where), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find(c.message), std::string::npos) << p.err;
+  EXPECT_EQ(Read(mine), "the player's notes");
+
+  if (!c.atStart) {
+    std::string why;
+    EXPECT_FALSE(CheckReplayFile(other / "replay.jsonl", &why));
+    EXPECT_NE(why.find(where), std::string::npos) << why;
+    EXPECT_NE(why.find(c.message), std::string::npos) << why;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplayForeignLineTest, ::testing::ValuesIn(kForeignLines),
+                         test::CaseName());
+
+// Fields of the wrong kind in a replay's header or screen: both readers refuse them with a
+// message (the replay window once stopped on an uncaught exception).
+struct IllTypedField {
+  const char* name;
+  const char* from;
+  const char* to;
+  const char* message;
+};
+
+const IllTypedField kIllTypedFields[] = {
+    {"a numeric version", "\"version\":\"", "\"version\":1,\"was\":\"",
+     R"(field "version" must be a string)"},
+    {"a width as text", "\"width\":1080", "\"width\":\"1080\"",
+     R"(field "width" must be a whole number)"},
+    {"a seed as text",
+     "\"seed\":", "\"seed\":\"1\",\"was\":", R"(field "seed" must be a whole number from 0 up)"},
+    {"a huge time scale", "\"timeScale\":", "\"timeScale\":1e300,\"was\":",
+     R"(field "timeScale" must be between 0 and 100)"},
+};
+
+void PrintTo(const IllTypedField& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReplayIllTypedFieldTest : public ::testing::TestWithParam<IllTypedField> {};
+
+TEST_P(ReplayIllTypedFieldTest, IsRefusedByBothReaders) {
+  const IllTypedField& c = GetParam();
+  TempDir dir;
+  std::string text = Read(RecordedReplay(dir));
+  size_t at = text.find(c.from);
+  ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+  text.replace(at, std::string(c.from).size(), c.to);
+  TempDir other;
+  Write(other / "replay.jsonl", text);
+  std::string why;
+  EXPECT_FALSE(CheckReplayFile(other / "replay.jsonl", &why));
+  EXPECT_NE(why.find(c.message), std::string::npos) << why;
+  Played p = PlayReplay(other / "replay.jsonl");
+  EXPECT_EQ(p.status, 2) << p.err;
+  EXPECT_NE(p.err.find(c.message), std::string::npos) << p.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplayIllTypedFieldTest, ::testing::ValuesIn(kIllTypedFields),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace cw

@@ -3,11 +3,16 @@
 // stood before the game, and the save file stays as it was.
 #include "flow/game_stats.h"
 
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/storage.h"
+#include "save/level.h"
+#include "save/save_format.h"
 #include "save/stats_file.h"
 #include "scenes/summary.h"
 #include "support/game_fixture.h"
@@ -155,6 +160,50 @@ TEST(GameStatsTest, AGameLeftBeforeItsEndStillCounts) {
   EXPECT_EQ(r.bombsUsed, 1);
   EXPECT_EQ(r.levelsWon, 0);
   EXPECT_EQ(r.bestLevel, 2);
+}
+
+// Counts at the top of their range stay there (they neither wrap nor stop the game).
+TEST(GameStatsTest, CountsSaturate) {
+  Game game({.levelNum = 1});
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  PlayerRecords full{.gamesPlayed = kMost,
+                     .levelsWon = kMost,
+                     .piecesPlaced = kMost - 1,
+                     .rowsCleared = kMost,
+                     .bombsUsed = kMost};
+  ASSERT_TRUE(WriteRecordsFile(game.engine().storage(), full, nullptr));
+  Reload(game);
+  PlayToWin(game);
+  PlayerRecords r = OnDisk(game);
+  EXPECT_EQ(r.gamesPlayed, kMost);
+  EXPECT_EQ(r.levelsWon, kMost);
+  EXPECT_EQ(r.piecesPlaced, kMost);
+  EXPECT_EQ(r.rowsCleared, kMost);
+  EXPECT_EQ(r.bestScore, 68);
+}
+
+// When the save file cannot be written, what the session reached stays in memory: the next
+// scene plays on from the won level with the bombs as they were left, and the file gets it as
+// soon as writing works again.
+TEST(GameStatsTest, ProgressThatCannotBeSavedLivesOnInTheSession) {
+  Game game({.levelNum = 1});
+  const std::string file = game.dataDir() + "/game_SaveData/inventory.txt";
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);  // a rename onto it fails
+  PlayToWin(game);
+  Reload(game);
+  EXPECT_EQ(game.manager()->levelNum, 2) << "the won level is not played again";
+  game.Click("Boom2");
+  game.Step();
+  Reload(game);
+  EXPECT_EQ(game.engine().Find("Level")->GetComponent<Level>()->boom2Num, 2)
+      << "a used bomb does not come back";
+
+  std::filesystem::remove(file);
+  PlayToGameOver(game);  // the records are written, and with them what waited
+  auto bytes = Storage::ReadFile(file);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*DecodeRecordStream(*bytes), R"({"levelNum":2,"boomNum":5,"boom2Num":2,"volume":1.0})");
 }
 
 TEST(GameStatsTest, AGameWithoutAPieceIsNotCounted) {

@@ -95,6 +95,12 @@ TEST_P(WavTest, BytesAndFilesGiveTheSameClipOrTheSameReason) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WavTest, ::testing::ValuesIn(kWavs), test::CaseName());
 
+TEST(WavFileTest, AnEmptyDataChunkIsASilentClip) {
+  auto clip = DecodeWav(Riff(Format(1, 1, 22050, 16) + Chunk("data", "")));
+  ASSERT_NE(clip, nullptr);
+  EXPECT_TRUE(clip->samples.empty());
+}
+
 TEST(WavFileTest, MissingAndOversizedFilesAreRefused) {
   testing::TempDir dir;
   std::string why;

@@ -101,6 +101,48 @@ TEST(StorageTest, StaleTemporariesOfOursAreRemovedAndNothingElse) {
   EXPECT_TRUE(Storage::RemoveStaleTemporaries(dir / "missing").empty());
 }
 
+// A file kept aside is copied whole, whatever its size, and an earlier copy is never replaced
+// by a different one.
+TEST(StorageTest, KeepAsideCopiesAnySizeAndNeverReplacesAnEarlierCopy) {
+  TempDir dir;
+  const std::string path = dir / "stats.json";
+  const std::string big(5 << 20, 'b');
+  ASSERT_TRUE(Storage::WriteFileAtomic(path, big));
+  std::string aside;
+  ASSERT_TRUE(Storage::KeepAside(path, &aside));
+  EXPECT_EQ(aside, path + ".unreadable");
+  EXPECT_EQ(Storage::ReadFile(aside, 8 << 20), big);
+  ASSERT_TRUE(Storage::KeepAside(path, &aside));
+  EXPECT_EQ(aside, path + ".unreadable") << "the same bytes are kept once";
+  ASSERT_TRUE(Storage::WriteFileAtomic(path, ""));
+  ASSERT_TRUE(Storage::KeepAside(path, &aside));
+  EXPECT_EQ(aside, path + ".unreadable-2");
+  EXPECT_EQ(Storage::ReadFile(aside), "");
+  EXPECT_EQ(Storage::ReadFile(path + ".unreadable", 8 << 20), big);
+}
+
+// A write that fails stays in memory and goes to disk with the next write that works.
+TEST(StorageTest, AFailedWriteWaitsInMemoryUntilWritingWorksAgain) {
+  TempDir dir;
+  Storage storage(dir.path());
+  std::string told;
+  storage.onWriteFailed = [&](const std::string& why) { told = why; };
+  std::ofstream(dir / "folder") << "in the way";
+  const std::string path = dir / "folder/records.json";
+  EXPECT_FALSE(storage.Write(path, "first"));
+  EXPECT_FALSE(storage.Write(path, "second"));
+  EXPECT_FALSE(told.empty());
+  ASSERT_NE(storage.Unsaved(path), nullptr);
+  EXPECT_EQ(*storage.Unsaved(path), "second");
+  EXPECT_TRUE(storage.Write(dir / "other.json", "x")) << "other files still write";
+  EXPECT_NE(storage.Unsaved(path), nullptr);
+
+  fs::remove(dir / "folder");
+  EXPECT_TRUE(storage.Write(dir / "other.json", "y"));
+  EXPECT_EQ(storage.Unsaved(path), nullptr);
+  EXPECT_EQ(Storage::ReadFile(path), "second");
+}
+
 TEST(PrefsTest, ValuesPersistOnlyAfterSave) {
   TempDir dir;
   Storage storage(dir / "data");

@@ -217,6 +217,42 @@ INSTANTIATE_TEST_SUITE_P(
                                                  std::string(70 * 1024, 'x') + "\"}")}),
     test::CaseName());
 
+// A member the save file's format has no room for (a later version's) would be lost at the next
+// save: the record takes what it knows, and the file is kept aside whole first.
+TEST_F(SaveManagerTest, MembersOfALaterVersionAreKeptAsideBeforeTheNextSave) {
+  const std::string later =
+      EncodeRecordStream(R"({"levelNum":3,"boomNum":2,"boom2Num":1,"volume":1.0,"skin":"gold"})");
+  WriteFile(later);
+  save->LoadGame();
+  ExpectRecord(3, 2, 1, 1);
+  EXPECT_EQ(Storage::ReadFile(file() + ".unreadable"), later);
+  ASSERT_EQ(log.captured().size(), 1u);
+  EXPECT_NE(log.captured()[0].find("\"skin\""), std::string::npos) << log.captured()[0];
+  save->SaveGame();
+  save->LoadGame();
+  EXPECT_EQ(Storage::ReadFile(file() + ".unreadable"), later);
+  EXPECT_EQ(Entries(folder()),
+            (std::vector<std::string>{"inventory.txt", "inventory.txt.unreadable"}));
+}
+
+// A save that fails is not undone by the next load: the record as saved lives in memory until
+// writing works again, and is then written.
+TEST_F(SaveManagerTest, AFailedSaveIsReadBackFromMemoryAndWrittenLater) {
+  std::ofstream(folder()) << "in the way";
+  Set(7, 0, 2, 0);
+  save->SaveGame();
+  Set(1, 5, 3, 1);
+  save->LoadGame();
+  ExpectRecord(7, 0, 2, 0);
+  fs::remove(folder());
+  ASSERT_TRUE(storage.Write(dir / "prefs.json", "{}"));
+  ProgressData data;
+  ASSERT_TRUE(ReadProgressFile(file(), data));
+  EXPECT_EQ(data.levelNum, 7);
+  EXPECT_EQ(data.boom2Num, 2);
+  EXPECT_EQ(storage.Unsaved(file()), nullptr);
+}
+
 // ---- Keep-alive components ------------------------------------------------------------------
 
 int LiveCount(const Engine& e, const std::string& name) {
@@ -355,8 +391,10 @@ TEST(SaveAcrossStartsTest, AStartRemovesTheTemporariesThatACrashLeft) {
   ::waitpid(child, nullptr, 0);
   const std::string gone = std::to_string(child);
   fs::create_directories(dir / "game_SaveData");
+  fs::create_directories(dir / "replays");
   const std::vector<std::string> stale = {"prefs.json.tmp-" + gone,
-                                          "game_SaveData/inventory.txt.tmp-" + gone};
+                                          "game_SaveData/inventory.txt.tmp-" + gone,
+                                          "replays/000007-level3.jsonl.tmp-" + gone};
   for (const std::string& name : stale) std::ofstream(dir / name) << "half a file";
   std::ofstream(dir / "game_SaveData/notes.txt") << "not ours to remove";
 
@@ -367,7 +405,7 @@ TEST(SaveAcrossStartsTest, AStartRemovesTheTemporariesThatACrashLeft) {
   int logged = 0;
   for (const auto& line : run.dumps.at(0)["log"])
     logged += line.get<std::string>().find(".tmp-" + gone) != std::string::npos;
-  EXPECT_EQ(logged, 2) << run.dumps[0]["log"].dump();
+  EXPECT_EQ(logged, 3) << run.dumps[0]["log"].dump();
 }
 
 // A stored level is used only within the playable range, where its target (levelNum x 50), its

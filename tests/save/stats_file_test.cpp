@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/storage.h"
 #include "support/case_name.h"
@@ -67,7 +68,7 @@ struct BadText {
 };
 
 const BadText kBadTexts[] = {
-    {"not json", "{\"bestScore\":", "not a JSON object", 0},
+    {"not json", "{\"bestScore\":", "not valid JSON", 0},
     {"an array", "[1,2]", "not a JSON object", 0},
     {"a string where a count goes", R"({"bestScore":7,"gamesPlayed":"many"})", "gamesPlayed", 7},
     {"a negative best", R"({"bestScore":-5,"bestRows":3})", "bestScore", 0},
@@ -111,6 +112,67 @@ TEST(StatsFileTest, ABadFileIsKeptAsideWithoutLosingAnEarlierCopy) {
   EXPECT_EQ(aside, path + ".unreadable-2");
   EXPECT_EQ(Storage::ReadFile(path + ".unreadable"), "first bad file");
   EXPECT_EQ(Storage::ReadFile(path), R"({"bestScore":"lots"})") << "the file itself stays";
+}
+
+// The records are read by the rules of every outside file: a NUL byte anywhere is refused (it
+// would silently end the text, and the next save would lose the rest), and whole values written
+// as floats count.
+TEST(StatsFileTest, TheSharedRulesOfOutsideFilesApply) {
+  RecordsRead nul =
+      RecordsFromJson(std::string(R"({"bestScore":5})") + '\0' + R"(,"gamesPlayed":500})");
+  ASSERT_EQ(nul.problems.size(), 1u);
+  EXPECT_NE(nul.problems[0].find("NUL"), std::string::npos) << nul.problems[0];
+
+  RecordsRead whole = RecordsFromJson(R"({"gamesPlayed":700.0,"bestScore":5e1})");
+  EXPECT_TRUE(whole.problems.empty()) << whole.problems.front();
+  EXPECT_EQ(whole.records.gamesPlayed, 700);
+  EXPECT_EQ(whole.records.bestScore, 50);
+}
+
+// A file far larger than any records file is not used, but kept aside whole before the next
+// save replaces it.
+TEST(StatsFileTest, AnOversizedFileIsKeptAsideWhole) {
+  TempDir dir;
+  Storage storage(dir.path());
+  const std::string path = StatsFileOf(dir.path());
+  ASSERT_TRUE(WriteRecordsFile(storage, Sample(), nullptr));
+  const std::string big = R"({"gamesPlayed":500,"notes":")" + std::string(3 << 20, 'x') + "\"}";
+  ASSERT_TRUE(Storage::WriteFileAtomic(path, big));
+  std::string aside;
+  RecordsRead read = ReadRecordsFile(path, &aside);
+  EXPECT_FALSE(read.problems.empty());
+  EXPECT_EQ(aside, path + ".unreadable");
+  EXPECT_EQ(Storage::ReadFile(aside, 8 << 20), big);
+  ASSERT_TRUE(WriteRecordsFile(storage, read.records, nullptr));
+  EXPECT_EQ(Storage::ReadFile(aside, 8 << 20), big) << "the copy outlives the next save";
+}
+
+// What a later version wrote survives this one's save: members of other names are written
+// back as they stand, and a file of another version is also kept aside whole first.
+TEST(StatsFileTest, WhatThisVersionDoesNotKnowIsKept) {
+  TempDir dir;
+  Storage storage(dir.path());
+  const std::string path = StatsFileOf(dir.path());
+  ASSERT_TRUE(WriteRecordsFile(storage, Sample(), nullptr));
+  const std::string later =
+      R"({"version":2,"gamesPlayed":12,"fastestLevel":12.5,"perWell":{"E":3,"N":[1,2]}})";
+  ASSERT_TRUE(Storage::WriteFileAtomic(path, later));
+  RecordsRead read = ReadRecordsFile(path);
+  EXPECT_TRUE(read.laterVersion);
+  read.records.gamesPlayed += 1;
+  ASSERT_TRUE(WriteRecordsFile(storage, read.records, nullptr));
+
+  auto written = nlohmann::json::parse(*Storage::ReadFile(path));
+  EXPECT_EQ(written["gamesPlayed"], 13);
+  EXPECT_EQ(written["version"], 1);
+  EXPECT_EQ(written["fastestLevel"], 12.5);
+  EXPECT_EQ(written["perWell"], nlohmann::json::parse(R"({"E":3,"N":[1,2]})"));
+  EXPECT_EQ(Storage::ReadFile(path + ".unreadable"), later);
+
+  // Written again, the members stay and no further copy is made.
+  ASSERT_TRUE(WriteRecordsFile(storage, read.records, nullptr));
+  EXPECT_EQ(nlohmann::json::parse(*Storage::ReadFile(path))["fastestLevel"], 12.5);
+  EXPECT_FALSE(Storage::FileExists(path + ".unreadable-2"));
 }
 
 }  // namespace
