@@ -44,6 +44,16 @@ for dir in platform backend "${game_dirs[@]}"; do
     fail "$hit: only the program wires the bot in"
   done < <(grep -HnE '^\s*#\s*include\s*"bot/' "src/$dir"/*.h "src/$dir"/*.cpp 2>/dev/null || true)
 done
+# The touch thresholds and the end-of-tap test have one home, platform/gesture.h: no other
+# file divides the screen into swipe steps, or compares a touch's length with a tap's.
+while IFS= read -r hit; do
+  fail "$hit: swipe steps come from platform/gesture.h (PieceStep, HubStep)"
+done < <(grep -rHnE '(screenWidth|screenHeight|screenPixels)(\(\))?\s*/\s*[0-9]' src \
+         --include=*.h --include=*.cpp | grep -v '^src/platform/gesture\.h:' || true)
+while IFS= read -r hit; do
+  fail "$hit: whether a touch was a tap is gesture::EndsAsTap's to say"
+done < <(grep -rHnE '(touchDuration|Duration|kLongestTap)\s*<|TouchPhase::Canceled\)\s*break' \
+         src --include=*.h --include=*.cpp | grep -v '^src/platform/gesture\.h:' || true)
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
 done < <(grep -rHnE --exclude-dir=node_modules '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)

@@ -12,8 +12,9 @@ void GameSDK::Start() {
   if (Text* label = startLabel.Get()) idleText_ = label->text;
   InitializePortalSDK();
   LoadLoginState();
-  if (engine().prefs().GetInt(LoginStateKey, 0) == 1)
-    StartRoutine(WhileSigningIn(StartupAccountCheck()));
+  // The check runs beside the start control, which meanwhile enters by the figures kept from
+  // the last run: a press is never lost to it.
+  if (engine().prefs().GetInt(LoginStateKey, 0) == 1) StartRoutine(StartupAccountCheck());
 }
 
 void GameSDK::SetSigningIn(bool on) {
@@ -67,7 +68,9 @@ void GameSDK::SaveLoginState(bool isLoggedIn) {
 }
 
 Routine GameSDK::StartupAccountCheck() {
+  checking_ = true;
   auto current = co_await CurrentStorePlatform().CurrentAccount();
+  checking_ = false;
   if (current.value && *current.value) {
     CurrentStorePlatform().ComplianceStartup((*current.value)->unionId);
   } else {
@@ -77,8 +80,9 @@ Routine GameSDK::StartupAccountCheck() {
 }
 
 void GameSDK::OnLoginButtonClick() {
-  // A second press while the store is asked would start a second login, or judge the entry by
-  // figures that are about to be replaced.
+  // A second press while a login is under way would start a second login, or judge the entry
+  // by figures that are about to be replaced. The start-up check of a kept login holds nothing
+  // back: the figures held now decide, as they would once it has answered.
   if (signingIn_) return;
   if (logState && logState->activeSelf()) {
     engine().log().Write(std::to_string(ageRange_));

@@ -35,9 +35,11 @@ class GameSDK : public Component {
   void OnLogoutButtonClick();
   void CloseNo18Panel();
 
-  // True while a login or the start-up account check waits for the store: the start control
-  // does nothing then.
+  // True while a login waits for the store: the start control does nothing then.
   bool signingIn() const { return signingIn_; }
+  // True while the start-up check of a kept login waits for the store; the start control
+  // works meanwhile, by the figures kept from the last run.
+  bool checking() const { return checking_; }
   int ageRange() const { return ageRange_; }
   int time() const { return time_; }
 
@@ -61,6 +63,7 @@ class GameSDK : public Component {
   int ageRange_ = 0;
   int time_ = 0;
   bool signingIn_ = false;
+  bool checking_ = false;
   std::string idleText_;  // the start label's own text
 };
 

@@ -36,9 +36,14 @@ int RunDesktop(const DesktopOptions& options) {
       &error);
   if (!backend) {
     std::cerr << "crosswell: cannot open a window: " << error << "\n"
-              << "  (headless runs need no window: ./play run FILE)\n";
+              << "  Without a window, `crosswell run FILE` plays a scenario headless "
+                 "(docs/scenarios.md) and `crosswell bot` lets the bot play (docs/bot.md).\n";
     return 1;
   }
+  if (backend->smallerThanAsked())
+    std::cerr << "crosswell: the window is " << backend->windowWidth() << "x"
+              << backend->windowHeight() << ", smaller than the " << options.width << "x"
+              << options.height << " asked: that is what fits the display\n";
   Log log;
   Audio audio(options.assetsDir, backend->audio());
   // The music (38 s, 1.7 MB) plays from its file; the effects are short and held in memory.

@@ -16,6 +16,7 @@
 #include "app/runner.h"
 #include "backend/headless.h"
 #include "backend/sdl_backend.h"
+#include "flow/game_manager.h"
 #include "platform/atlas.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -123,6 +124,27 @@ class PlaybackBackend : public Backend {
 };
 
 }  // namespace
+
+int SettleForLastPicture(Engine& engine) {
+  auto moving = [&engine] {
+    const GameManager* gm = engine.FindComponent<GameManager>();
+    return gm && gm->panelsMoving();
+  };
+  constexpr double kFrame = 1.0 / 60;
+  int frames = 0;
+  if (!moving()) return 0;
+  engine.time().SetTimeScale(0);
+  while (frames < 60 && moving()) {
+    const InputFrame& last = engine.input().frame();
+    engine.Frame(kFrame, InputFrame{.screenWidth = last.screenWidth,
+                                    .screenHeight = last.screenHeight,
+                                    .pixelsPerPoint = last.pixelsPerPoint,
+                                    .safeArea = last.safeArea,
+                                    .touchScreen = last.touchScreen});
+    ++frames;
+  }
+  return frames;
+}
 
 DrawList FitToWindow(const DrawList& recorded, int width, int height) {
   if (recorded.width <= 0 || recorded.height <= 0 || width <= 0 || height <= 0 ||
@@ -272,11 +294,19 @@ int RunReplayWindow(const ReplayWindowOptions& options) {
     runner.SetFrameBackend(playback.get());
   };
   int status = 0;
-  hooks.done = [&](ScenarioRunner&, int result) {
+  hooks.done = [&](ScenarioRunner& runner, int result) {
     status = result;
     std::cerr << faults.str();
     if (playback->quit()) return;
-    playback->HoldUntilClosed(result == 0   ? "End of the replay: close the window"
+    Engine& e = runner.engine();
+    const long frame = e.time().frameCount();
+    if (SettleForLastPicture(e) > 0) {
+      DrawList last;
+      e.BuildDrawList(last);
+      playback->Present(last);
+    }
+    playback->HoldUntilClosed(result == 0 ? "End of the replay at frame " + std::to_string(frame) +
+                                                ": close the window"
                               : result == 3 ? "The game went differently from its recording"
                                             : "The replay stopped: see the terminal");
   };

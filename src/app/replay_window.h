@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/draw_list.h"
+#include "platform/engine.h"
 
 namespace cw {
 
@@ -33,6 +34,12 @@ DrawList FitToWindow(const DrawList& recorded, int width, int height);
 DrawList ReplayScreen(const DrawList& recorded, int width, int height, const std::string& status,
                       bool alert);
 int ReplayBarHeight(int height);  // pixels, for a window `height` pixels high
+
+// A recording may end while a panel grows in or shrinks away, which would leave it tilted and
+// half grown in the last picture. This runs frames with the game's clock stopped (time scale 0,
+// no input) until no panel moves, at most one second of real time, so that the panels finish
+// on their real-time animation while the game itself stays as recorded. Returns the frames run.
+int SettleForLastPicture(Engine& engine);
 
 // Checks that `file` opens with a replay header of this game version; false with `why` set.
 // `screenWidth`, `screenHeight` and `pixelsPerPoint` get the recorded screen when it is given.

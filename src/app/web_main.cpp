@@ -19,6 +19,7 @@
 #include "backend/web_backend.h"
 #include "backend/web_haptics.h"
 #include "backend/web_storage.h"
+#include "flow/scene_ids.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -179,6 +180,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_button(const char* name) {
   if (!game) return "null";
   game->answer = cw::ButtonRect(name).dump();
   return game->answer.c_str();
+}
+
+// Whether a game is being played (the game scene is up), for the page's own texts: held
+// sideways, only a game in progress is said to be paused.
+extern "C" EMSCRIPTEN_KEEPALIVE int cw_game_running() {
+  return cw::game && cw::game->engine->activeScene() == cw::kGameScene ? 1 : 0;
 }
 
 int main() {

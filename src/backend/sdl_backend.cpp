@@ -162,11 +162,33 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendOptions& options,
   // A table the user chose is kept.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
 #endif
+  // A driver asked for by name (offscreen, dummy) is the caller's choice; otherwise SDL would
+  // settle for one of those itself when there is no display, and run a window nobody sees.
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool driverChosen = asked && *asked;
+  constexpr const char* kNoDisplay =
+      "there is no display to open it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+#if defined(__linux__)
+  const char* x = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if (!driverChosen && !(x && *x) && !(wayland && *wayland)) {
+    if (error) *error = kNoDisplay;
+    return nullptr;
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = std::string("video: ") + SDL_GetError();
     return nullptr;
   }
   b->videoStarted_ = true;
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      !driverChosen && driver &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (error) *error = kNoDisplay;
+    return nullptr;
+  }
+  b->askedW_ = std::max(options.width, 1);
+  b->askedH_ = std::max(options.height, 1);
   // The sound server may take its time: the device opens on a thread of its own meanwhile.
   b->audio_ = std::make_unique<SdlAudioDevice>();
 

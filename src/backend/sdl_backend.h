@@ -66,7 +66,8 @@ class SdlBackend : public Backend {
   static constexpr int kDefaultRefreshRate = 60;  // Hz, when the display does not say
 
   // Opens the window, its renderer and the audio device; nullptr with `error` set when there is
-  // no window. SDL_VIDEODRIVER=offscreen or dummy need no display.
+  // no window. SDL_VIDEODRIVER=offscreen or dummy need no display; without them, and without a
+  // display (no DISPLAY, no WAYLAND_DISPLAY), there is no window, rather than an invisible one.
   static std::unique_ptr<SdlBackend> Create(const SdlBackendOptions& options = {},
                                             std::string* error = nullptr);
   ~SdlBackend() override;
@@ -89,6 +90,8 @@ class SdlBackend : public Backend {
   int outputHeight() const { return outputH_; }
   int windowWidth() const { return windowW_; }  // window size, points
   int windowHeight() const { return windowH_; }
+  // Whether the window came out smaller than asked (a display too small for it).
+  bool smallerThanAsked() const { return windowW_ < askedW_ || windowH_ < askedH_; }
   float pixelsPerPoint() const;
   bool vSyncActive() const { return vSyncActive_; }  // the renderer waits for vertical blanks
   // Draws through our rasteriser into the window's surface (else through `renderer()`).
@@ -131,6 +134,7 @@ class SdlBackend : public Backend {
   bool mouseHeld_ = false;
   Vec2 mouse_{};
   int windowW_ = 0, windowH_ = 0, outputW_ = 0, outputH_ = 0;
+  int askedW_ = 0, askedH_ = 0;  // window size asked, points
   int vSync_ = -1;
   bool vSyncActive_ = false;
   int refreshRate_ = kDefaultRefreshRate;

@@ -104,8 +104,7 @@ void WebBackend::UpdateAway() {
   if (away) {
     // What is held now will never be seen to lift: lift it here, as cancelled.
     touches_.CancelAll();
-    if (mouseHeld_) tracker_.MouseUp(mouse_);
-    mouseHeld_ = false;
+    mouse_.Release();
     tracker_.Focus(false);
   } else {
     tracker_.Focus(true);
@@ -139,16 +138,10 @@ void WebBackend::OnTouch(int type, int64_t identifier, double cssX, double cssY,
 
 void WebBackend::OnMouse(int type, int button, double cssX, double cssY, double now) {
   if (now - lastTouchAt_ < kTouchMouseWindowMs) return;  // a finger's emulated mouse
-  mouse_ = ToPixel(cssX, cssY);
-  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-    tracker_.MouseMove(mouse_);
-  } else if (button == 0 && type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-    tracker_.MouseDown(mouse_);
-    mouseHeld_ = true;
-  } else if (button == 0 && type == EMSCRIPTEN_EVENT_MOUSEUP && mouseHeld_) {
-    tracker_.MouseUp(mouse_);
-    mouseHeld_ = false;
-  }
+  WebMouse::Event event = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? WebMouse::Event::Down
+                          : type == EMSCRIPTEN_EVENT_MOUSEUP ? WebMouse::Event::Up
+                                                             : WebMouse::Event::Move;
+  mouse_.Handle(event, button, ToPixel(cssX, cssY));
 }
 
 bool WebBackend::OnKey(const char* key, const char* code, bool repeat, bool modifier) {

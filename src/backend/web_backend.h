@@ -66,8 +66,7 @@ class WebBackend : public Backend {
   TouchTracker tracker_;
   TouchIds touches_{tracker_};
   Engine* engine_ = nullptr;
-  bool mouseHeld_ = false;
-  Vec2 mouse_{};
+  WebMouse mouse_{tracker_};
   double lastTouchAt_ = -1e9;  // ms; mouse events this soon after a touch are the touch's own
   double cssW_ = 1, cssH_ = 1, ratio_ = 1;
   int outputW_ = 1, outputH_ = 1;

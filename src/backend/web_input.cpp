@@ -87,4 +87,25 @@ void TouchIds::FrameDone(const InputFrame& frame) {
       lifted_.push_back(t.fingerId);
 }
 
+void WebMouse::Handle(Event event, int button, Vec2 position) {
+  constexpr int kPrimary = 0, kSecondary = 2;  // MouseEvent.button
+  position_ = position;
+  if (event == Event::Move) {
+    tracker_.MouseMove(position);
+  } else if (event == Event::Down && button == kPrimary) {
+    tracker_.MouseDown(position);
+    held_ = true;
+  } else if (event == Event::Down && button == kSecondary) {
+    tracker_.RightMouseDown(position);
+  } else if (event == Event::Up && button == kPrimary && held_) {
+    tracker_.MouseUp(position);
+    held_ = false;
+  }
+}
+
+void WebMouse::Release() {
+  if (held_) tracker_.MouseUp(position_);
+  held_ = false;
+}
+
 }  // namespace cw

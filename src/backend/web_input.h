@@ -23,6 +23,24 @@ Vec2 CssPointToPixel(double x, double y, double cssWidth, double cssHeight, int 
 // A key from the DOM's KeyboardEvent.key and .code ("q" / "KeyQ", "ArrowLeft", " " / "Space").
 std::optional<Key> KeyFromDom(std::string_view key, std::string_view code);
 
+// The page's mouse as the desktop's: the DOM's button 0 (the primary) presses, drags and
+// releases, button 2 (the secondary) goes down as a right-click; the middle and the side
+// buttons do nothing. A release is only passed on for a press that was seen.
+class WebMouse {
+ public:
+  enum class Event { Down, Move, Up };
+  explicit WebMouse(TouchTracker& tracker) : tracker_(tracker) {}
+  void Handle(Event event, int button, Vec2 position);
+  // The primary button goes up unseen where it is (the page was hidden).
+  void Release();
+  bool held() const { return held_; }
+
+ private:
+  TouchTracker& tracker_;
+  bool held_ = false;
+  Vec2 position_{};
+};
+
 // Browser touches to the tracker's fingers. Ids are the smallest not held and not lifted in
 // the frame being gathered, as phones number fingers, and a touch the tracker already saw lift
 // keeps its id until that frame has gone out.

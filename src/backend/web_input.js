@@ -32,6 +32,8 @@ var CrosswellInput = {
     Object.keys(CWInput.types).forEach(function(type) {
       canvas.addEventListener(type, handler, {passive: false});
     });
+    // A right-click turns the hub, as on the desktop: the browser's menu stays closed.
+    canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
   },
 
   // Fills out[0..7]: the canvas's CSS width and height, the device pixel ratio, the safe-area

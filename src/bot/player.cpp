@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gesture.h"
+
 namespace cw::bot {
 
 namespace {
@@ -229,7 +231,7 @@ void Player::Shift(const View& view, int columns, InputFrame& input) {
   // One swipe: a column for every thirteenth of the screen's width, and past a twelfth in all
   // so that the hub does not take it for a tap.
   float dir = columns < 0 ? -1.0f : 1.0f;
-  float step = static_cast<float>(view.screenWidth / 13 + 1);
+  float step = static_cast<float>(gesture::PieceStep(view.screenWidth) + 1);
   Vec2 p = view.freePoint;
   input.touches.push_back(Touch{.fingerId = 0, .position = p, .phase = TouchPhase::Began});
   int n = std::abs(columns);
@@ -239,7 +241,7 @@ void Player::Shift(const View& view, int columns, InputFrame& input) {
     gesture_.push_back(Touch{.fingerId = 0, .position = at, .phase = TouchPhase::Moved});
   }
   if (n == 1) {
-    at = {p.x + dir * static_cast<float>(view.screenWidth / 12 + 2), p.y};
+    at = {p.x + dir * static_cast<float>(gesture::HubStep(view.screenWidth) + 2), p.y};
     gesture_.push_back(Touch{.fingerId = 0, .position = at, .phase = TouchPhase::Moved});
   }
   gesture_.push_back(Touch{.fingerId = 0, .position = at, .phase = TouchPhase::Ended});
@@ -251,7 +253,7 @@ void Player::DropPiece(const View& view, InputFrame& input) {
     return;
   }
   Vec2 p = view.freePoint;
-  Vec2 down{p.x, p.y - static_cast<float>(view.screenHeight / 12 + 20)};
+  Vec2 down{p.x, p.y - static_cast<float>(gesture::HubStep(view.screenHeight) + 20)};
   input.touches.push_back(Touch{.fingerId = 0, .position = p, .phase = TouchPhase::Began});
   gesture_.push_back(Touch{.fingerId = 0, .position = down, .phase = TouchPhase::Moved});
   gesture_.push_back(Touch{.fingerId = 0, .position = down, .phase = TouchPhase::Ended});

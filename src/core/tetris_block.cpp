@@ -11,6 +11,7 @@
 #include "flow/game_stats.h"
 #include "fx/feedback.h"
 #include "fx/line_parent.h"
+#include "platform/gesture.h"
 #include "save/level.h"
 #include "spawn/spawn_tetromino.h"
 
@@ -516,11 +517,10 @@ void TetrisBlock::ReadInput() {
       case TouchPhase::Canceled: {
         touchEndTime = clock;
         touchDuration = touchEndTime - touchStartTime;
-        // A touch the system took away (a notification shade, a call) ends without a tap.
-        if (touch.phase == TouchPhase::Canceled) break;
         bool paused = gameManager && gameManager->gamePause;
-        float down = static_cast<float>(in.screenHeight() / 13);
-        if (touchDuration < 0.2f && !paused && !(touchDelta.y < -down)) ToSpin();
+        if (!paused && gesture::EndsAsTap(touch.phase, touchDuration, touchDelta,
+                                          gesture::PieceStep(in.screenHeight())))
+          ToSpin();
         break;
       }
       case TouchPhase::Stationary:
@@ -532,8 +532,8 @@ void TetrisBlock::ReadInput() {
 void TetrisBlock::Swipe() {
   const Input& in = engine().input();
   float dx = touchDelta.x, dy = touchDelta.y;
-  float w = static_cast<float>(in.screenWidth() / 13);
-  float h = static_cast<float>(in.screenHeight() / 13);
+  auto w = static_cast<float>(gesture::PieceStep(in.screenWidth()));
+  auto h = static_cast<float>(gesture::PieceStep(in.screenHeight()));
   if (std::fabs(dx) > std::fabs(dy)) {
     if (dx > w) {
       ToRight();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "audio/sound_global.h"
 #include "audio/sound_manager.h"
@@ -30,13 +31,31 @@ Quat PanelTurn(float t) {
   return Lerp(Quat::Euler(0, 0, -10), Quat::Identity(), Clamp01(t));
 }
 
+// The level that a win leads to: the next one, or the last one again, since a win there
+// replays it.
+int NextLevelNum(int levelNum) {
+  return levelNum < kLastLevelNum ? levelNum + 1 : kLastLevelNum;
+}
+
 }  // namespace
 
-uint64_t GameManager::TakePanel(const GameObject* panel, bool hiding) {
+uint64_t GameManager::TakePanel(GameObject* panel, bool hiding) {
   PanelOwner& owner = panelOwners_[panel];
   owner.serial = nextPanelSerial_++;
   owner.hiding = hiding;
+  // One guard for every button of a panel on its way out: none of them takes input; and none
+  // takes a key until the panel has grown in (ShowPanel lets them at its end).
+  if (UIGroup* group = PanelGroup(panel)) {
+    group->interactable = !hiding;
+    group->takesKeys = false;
+  }
   return owner.serial;
+}
+
+UIGroup* GameManager::PanelGroup(GameObject* panel) {
+  if (!panel) return nullptr;
+  if (auto* group = panel->GetComponent<UIGroup>()) return group;
+  return &panel->AddComponent<UIGroup>();
 }
 
 bool GameManager::OwnsPanel(const GameObject* panel, uint64_t serial) const {
@@ -160,7 +179,7 @@ void GameManager::UpdateScore() {
   levelNum = level->levelNum;
   if (levelText) {
     SetText(levelText, std::to_string(levelNum));
-    SetText(levelNextText, std::to_string(levelNum + 1));
+    SetText(levelNextText, std::to_string(NextLevelNum(levelNum)));
   }
   levelScore = levelNum * 50;
   residualScore = levelNum * 50;
@@ -197,7 +216,7 @@ void GameManager::Win() {
     levelNum = l->levelNum;
   }
   SetText(levelText, std::to_string(levelNum));
-  SetText(levelNextText, std::to_string(levelNum + 1));
+  SetText(levelNextText, std::to_string(NextLevelNum(levelNum)));
   if (GameSaveManager* sm = gameSaveManager.Get()) sm->SaveGame();
   PlaySound(SoundGlobal::Win, Volume(), 1.5f);
 }
@@ -221,8 +240,6 @@ void GameManager::Pause() {
 }
 
 void GameManager::Resume() {
-  // The buttons of a pause panel on its way out do nothing.
-  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
   engine().time().SetTimeScale(1);
   StartRoutine(HidePanel(gamePauseObj));
@@ -230,7 +247,6 @@ void GameManager::Resume() {
 }
 
 void GameManager::OpenGameSettingPanel() {
-  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
   HidePanelAtOnce(gamePauseObj);
   SetActive(gameSettingObj, true);
@@ -245,7 +261,6 @@ void GameManager::CloseGameSettingPanel() {
 }
 
 void GameManager::Tutorial() {
-  if (PanelLeaving(gamePauseObj.Get())) return;
   ButtonSound();
   SetActive(shuoMingShuObj2, true);
 }
@@ -313,7 +328,17 @@ void GameManager::ShowGetScoreText() {
 
 // The panel routines end with the last values of their curves applied, however long the last
 // frame was: a frame that jumps past the end must not leave a panel half grown and turned.
+// Counts a panel routine as running for as long as it lives, however it ends.
+struct GameManager::Moving {
+  std::shared_ptr<int> count;
+  explicit Moving(std::shared_ptr<int> c) : count(std::move(c)) { ++*count; }
+  ~Moving() { --*count; }
+  Moving(const Moving&) = delete;
+  Moving& operator=(const Moving&) = delete;
+};
+
 Routine GameManager::ShowPanel(Ref<GameObject> panel) {
+  Moving moving(panelsMoving_);
   const uint64_t mine = TakePanel(panel.Get(), false);
   float t = 0;
   while (GameObject* o = panel.Get()) {
@@ -321,13 +346,17 @@ Routine GameManager::ShowPanel(Ref<GameObject> panel) {
     float s = showCurve.Evaluate(std::min(t, 1.0f));
     SetScale(*o, s);
     o->transform().localRotation = PanelTurn(s);
-    if (t > 1) break;
+    if (t > 1) {
+      if (UIGroup* group = PanelGroup(o)) group->takesKeys = true;
+      break;
+    }
     t += engine().time().unscaledDeltaTime() * animationSpeed;
     co_await NextFrame();
   }
 }
 
 Routine GameManager::HidePanel(Ref<GameObject> panel) {
+  Moving moving(panelsMoving_);
   const uint64_t mine = TakePanel(panel.Get(), true);
   float t = 0;
   while (GameObject* o = panel.Get()) {

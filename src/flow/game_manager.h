@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "platform/easing.h"
 #include "platform/engine.h"
@@ -91,6 +92,8 @@ class GameManager : public Component {
   bool won() const { return won_; }
   // Whether a panel is shrinking out (its latest animation is a HidePanel still running).
   bool PanelLeaving(const GameObject* panel) const;
+  // Whether a panel is growing in or shrinking away (its routine is running).
+  bool panelsMoving() const { return *panelsMoving_ > 0; }
 
  private:
   // Who animates a panel: each ShowPanel, HidePanel and instant hide takes the panel over, and
@@ -100,7 +103,9 @@ class GameManager : public Component {
     uint64_t serial = 0;
     bool hiding = false;  // the owner is a HidePanel still running
   };
-  uint64_t TakePanel(const GameObject* panel, bool hiding);
+  uint64_t TakePanel(GameObject* panel, bool hiding);
+  // The panel's guard of its buttons, made the first time it is needed.
+  static UIGroup* PanelGroup(GameObject* panel);
   bool OwnsPanel(const GameObject* panel, uint64_t serial) const;
   // Deactivates a panel at once, ending whatever animated it.
   void HidePanelAtOnce(const Ref<GameObject>& panel);
@@ -119,6 +124,9 @@ class GameManager : public Component {
   bool won_ = false;
   std::map<const GameObject*, PanelOwner> panelOwners_;
   uint64_t nextPanelSerial_ = 1;
+  struct Moving;
+  // Panel routines running; shared with them, since a routine may outlive its game manager.
+  std::shared_ptr<int> panelsMoving_ = std::make_shared<int>(0);
 };
 
 }  // namespace cw

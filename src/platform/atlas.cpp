@@ -92,7 +92,10 @@ void PaintRoundRect(Canvas& c, const Placement& p, bool shadow) {
         a = std::clamp(1 - (d + 8) / 22, 0.0f, 1.0f);
         a = a * a * (3 - 2 * a) * 0.55f;
       } else {
-        a = Coverage(RoundBoxDistance(px, py, half - 1, half - 1, half - 2));
+        // The edge runs through the outermost texels, so that the drawn shape fills the
+        // rectangle it is given (a button's pill is as tall as its target, not a texel less
+        // on each side, which a nine-slice scales up to over a point).
+        a = Coverage(RoundBoxDistance(px, py, half - 0.5f, half - 0.5f, half - 1.5f));
       }
       c.Put(p.x + x, p.y + y, shadow ? 0 : 1, a);
     }

@@ -383,7 +383,7 @@ void Engine::DoLoadScene(int index) {
 void Engine::Frame(double realSeconds, InputFrame input) {
   time_.BeginFrame(realSeconds);
   input_.Begin(std::move(input));
-  DispatchUI();
+  ui_.Dispatch(*this);
 
   // Only what exists at the start of the phases takes part in them: components are in their
   // lists in creation order, so what is made meanwhile comes after the last one that counts.
@@ -427,112 +427,6 @@ void Engine::RunTicks(List& list, void (Component::*hook)(), uint64_t existing) 
     (c.*hook)();
   }
   walking_ = nullptr;
-}
-
-void Engine::DispatchUI() {
-  const InputFrame& in = input_.frame();
-  std::vector<UIElement> layout;
-  bool pointerActivity =
-      !in.touches.empty() || in.mouse.down || in.mouse.up || in.mouse.held || in.mouse.rightDown;
-  bool submitKey = input_.GetKeyDown(Key::Enter) || input_.GetKeyDown(Key::Space);
-  bool cancelKey = input_.GetKeyDown(Key::Escape);
-  if (!canvases_.empty() && (pointerActivity || submitKey || cancelKey))
-    layout = LayoutUI(*this, in.screenWidth, in.screenHeight);
-
-  std::vector<int> over;
-  std::vector<Button*> clicks;
-  std::vector<Button*> held;
-  auto buttonAt = [&](Vec2 p) -> Button* {
-    GameObject* hit = HitTestUI(layout, p, in.screenHeight);
-    return hit ? ButtonOf(hit) : nullptr;
-  };
-  for (const Touch& t : in.touches) {
-    if (HitTestUI(layout, t.position, in.screenHeight)) over.push_back(t.fingerId);
-    if (t.phase == TouchPhase::Began) {
-      pressedByFinger_[t.fingerId] = buttonAt(t.position);
-      if (Button* b = pressedByFinger_[t.fingerId].Get()) held.push_back(b);
-    } else if (t.phase == TouchPhase::Ended) {
-      Button* b = buttonAt(t.position);
-      auto it = pressedByFinger_.find(t.fingerId);
-      if (b && it != pressedByFinger_.end() && it->second.Get() == b) clicks.push_back(b);
-      pressedByFinger_.erase(t.fingerId);
-    } else if (t.phase == TouchPhase::Canceled) {
-      pressedByFinger_.erase(t.fingerId);
-    } else if (auto it = pressedByFinger_.find(t.fingerId); it != pressedByFinger_.end()) {
-      // Still down: shown pressed while over the button it went down on.
-      if (Button* b = it->second.Get(); b && buttonAt(t.position) == b) held.push_back(b);
-    }
-  }
-  if (in.mouse.down || in.mouse.up || in.mouse.rightDown)
-    input_.SetMouseOverUI(HitTestUI(layout, in.mouse.position, in.screenHeight) != nullptr);
-  if (in.mouse.down) pressedByMouse_ = buttonAt(in.mouse.position);
-  if (in.mouse.up) {
-    Button* b = buttonAt(in.mouse.position);
-    if (b && pressedByMouse_.Get() == b) clicks.push_back(b);
-    pressedByMouse_ = nullptr;
-  } else if (in.mouse.held) {
-    if (Button* b = pressedByMouse_.Get(); b && buttonAt(in.mouse.position) == b) held.push_back(b);
-  } else {
-    pressedByMouse_ = nullptr;  // released unseen (focus went elsewhere)
-  }
-  input_.SetFingersOverUI(std::move(over));
-
-  // Enter and Space press the topmost shown main button, Escape the topmost way back; the
-  // key then belongs to the panel, not to the game beneath it.
-  auto keyButton = [&](bool Button::*role) -> Button* {
-    for (auto it = layout.rbegin(); it != layout.rend(); ++it) {
-      Button* b = it->object->GetComponent<Button>();
-      if (!b || !(b->*role) || !b->enabled || !b->interactable) continue;
-      // A panel still growing in or already shrinking away does not take keys yet.
-      const Affine2& m = it->toScreen;
-      float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) / it->canvasScale;
-      if (scale >= 0.9f) return b;
-    }
-    return nullptr;
-  };
-  if (submitKey)
-    if (Button* b = keyButton(&Button::submit)) {
-      clicks.push_back(b);
-      input_.ConsumeKey(Key::Enter);
-      input_.ConsumeKey(Key::Space);
-    }
-  if (cancelKey)
-    if (Button* b = keyButton(&Button::cancel)) {
-      clicks.push_back(b);
-      input_.ConsumeKey(Key::Escape);
-    }
-
-  for (const std::string& name : in.clicks) {
-    if (Button* b = FindButton(name))
-      clicks.push_back(b);
-    else if (FindButton(name, false))
-      log_->Write("click: the button " + name + " is not shown, so it cannot be clicked");
-    else
-      log_->Write("click: there is no button named " + name);
-  }
-
-  // The press state: held buttons show pressed, clicked ones for a moment more.
-  auto dt = static_cast<float>(time_.unscaledDeltaTime());
-  std::vector<Ref<Button>> shown;
-  for (auto& r : pressShown_)
-    if (Button* b = r.Get()) {
-      b->SetPressState(false, std::max(0.0f, b->flashLeft() - dt));
-      if (b->flashLeft() > 0) shown.push_back(b);
-    }
-  for (Button* b : clicks) {
-    b->SetPressState(false, Button::kPressFlash);
-    shown.push_back(b);
-  }
-  for (Button* b : held) {
-    b->SetPressState(true, b->flashLeft());
-    shown.push_back(b);
-  }
-  pressShown_ = std::move(shown);
-
-  // Handlers may remove objects or load scenes; each button is checked again before its turn.
-  std::vector<Ref<Button>> refs(clicks.begin(), clicks.end());
-  for (auto& r : refs)
-    if (Button* b = r.Get()) b->Click();
 }
 
 void Engine::UpdateEffects() {

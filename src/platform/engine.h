@@ -20,6 +20,7 @@
 #include "platform/routine.h"
 #include "platform/time.h"
 #include "platform/tween.h"
+#include "platform/ui.h"
 
 namespace cw {
 
@@ -196,7 +197,6 @@ class Engine {
   void DropFromLists(const std::vector<GameObject*>& gone);
   bool Idle(const GameObject& o) const;
   void DoLoadScene(int index);
-  void DispatchUI();
   void UpdateEffects();
   void SortDrawables() const;
 
@@ -238,10 +238,8 @@ class Engine {
   mutable uint64_t drawSerial_ = 0;  // one per draw list, for the world matrices kept meanwhile
   List* walking_ = nullptr;          // the list a phase of the frame is walking, and where
   ptrdiff_t cursor_ = 0;
-  std::vector<ObjectId> releaseCandidates_;     // marked ReleaseWhenEmpty, maybe empty now
-  std::map<int, Ref<Button>> pressedByFinger_;  // the button each finger went down on
-  Ref<Button> pressedByMouse_;
-  std::vector<Ref<Button>> pressShown_;  // buttons shown pressed (held or just clicked)
+  std::vector<ObjectId> releaseCandidates_;  // marked ReleaseWhenEmpty, maybe empty now
+  UIDispatcher ui_;                          // clicks, the press look, keys on panels
   std::vector<ObjectId> destroyQueue_;
   int buildDepth_ = 0;
   uint64_t sequence_ = 0;

@@ -158,4 +158,136 @@ Button* ButtonOf(GameObject* object) {
   return nullptr;
 }
 
+bool TakesInput(const Button& button, bool key) {
+  if (!button.enabled || !button.interactable) return false;
+  for (const Transform* t = &button.transform(); t; t = t->Parent())
+    if (const UIGroup* g = t->gameObject().GetComponent<UIGroup>())
+      if (!g->interactable || (key && !g->takesKeys)) return false;
+  return true;
+}
+
+const std::vector<UIElement>& UIDispatcher::Layout(Engine& engine) {
+  if (!laidOut_) {
+    const InputFrame& in = engine.input().frame();
+    if (!engine.canvases().empty()) layout_ = LayoutUI(engine, in.screenWidth, in.screenHeight);
+    laidOut_ = true;
+  }
+  return layout_;
+}
+
+void UIDispatcher::Dispatch(Engine& engine) {
+  Input& input = engine.input();
+  const InputFrame& in = input.frame();
+  layout_.clear();
+  laidOut_ = false;
+  auto hitAt = [&](Vec2 p) { return HitTestUI(Layout(engine), p, in.screenHeight); };
+  // The button a pointer at `p` reaches, if it takes input now.
+  auto buttonAt = [&](Vec2 p) -> Button* {
+    Button* b = ButtonOf(hitAt(p));
+    return b && TakesInput(*b) ? b : nullptr;
+  };
+
+  std::vector<int> over;
+  std::vector<Button*> clicks;
+  std::vector<Button*> held;
+  for (const Touch& t : in.touches) {
+    auto pressed = pressedByFinger_.find(t.fingerId);
+    bool holdsButton = pressed != pressedByFinger_.end() && pressed->second;
+    bool still = t.phase == TouchPhase::Stationary && !holdsButton;
+    bool isOver = still ? std::find(fingersOver_.begin(), fingersOver_.end(), t.fingerId) !=
+                              fingersOver_.end()
+                        : hitAt(t.position) != nullptr;
+    if (isOver) over.push_back(t.fingerId);
+    if (t.phase == TouchPhase::Began) {
+      pressedByFinger_[t.fingerId] = buttonAt(t.position);
+      if (Button* b = pressedByFinger_[t.fingerId].Get()) held.push_back(b);
+    } else if (t.phase == TouchPhase::Ended) {
+      Button* b = buttonAt(t.position);
+      if (b && holdsButton && pressed->second.Get() == b) clicks.push_back(b);
+      pressedByFinger_.erase(t.fingerId);
+    } else if (t.phase == TouchPhase::Canceled) {
+      pressedByFinger_.erase(t.fingerId);
+    } else if (holdsButton) {
+      // Still down: shown pressed while over the button it went down on.
+      if (Button* b = pressed->second.Get(); b && buttonAt(t.position) == b) held.push_back(b);
+    }
+  }
+  if (in.mouse.down || in.mouse.up || in.mouse.rightDown)
+    input.SetMouseOverUI(hitAt(in.mouse.position) != nullptr);
+  if (in.mouse.down) pressedByMouse_ = buttonAt(in.mouse.position);
+  if (in.mouse.up) {
+    Button* b = buttonAt(in.mouse.position);
+    if (b && pressedByMouse_.Get() == b) clicks.push_back(b);
+    pressedByMouse_ = nullptr;
+  } else if (in.mouse.held) {
+    if (Button* b = pressedByMouse_.Get(); b && buttonAt(in.mouse.position) == b) held.push_back(b);
+  } else {
+    pressedByMouse_ = nullptr;  // released unseen (focus went elsewhere)
+  }
+  fingersOver_ = over;
+  input.SetFingersOverUI(std::move(over));
+
+  // Enter presses the topmost main button of a settled panel, Escape the topmost way back;
+  // the key then belongs to the panel, not to the game beneath it. Space is the game's: it
+  // drops pieces, and a key that drops pieces would otherwise confirm a panel that came up
+  // while it was being pressed.
+  auto keyButton = [&](bool Button::*role) -> Button* {
+    const std::vector<UIElement>& layout = Layout(engine);
+    for (auto it = layout.rbegin(); it != layout.rend(); ++it) {
+      Button* b = it->object->GetComponent<Button>();
+      if (!b || !(b->*role) || !TakesInput(*b, /*key=*/true)) continue;
+      // A panel still growing in or already shrinking away does not take keys yet.
+      const Affine2& m = it->toScreen;
+      float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) / it->canvasScale;
+      if (scale >= 0.9f) return b;
+    }
+    return nullptr;
+  };
+  if (input.GetKeyDown(Key::Enter))
+    if (Button* b = keyButton(&Button::submit)) {
+      clicks.push_back(b);
+      input.ConsumeKey(Key::Enter);
+    }
+  if (input.GetKeyDown(Key::Escape))
+    if (Button* b = keyButton(&Button::cancel)) {
+      clicks.push_back(b);
+      input.ConsumeKey(Key::Escape);
+    }
+
+  for (const std::string& name : in.clicks) {
+    if (Button* b = engine.FindButton(name); b && TakesInput(*b))
+      clicks.push_back(b);
+    else if (b)
+      engine.log().Write("click: the button " + name + " takes no input now, so it stays");
+    else if (engine.FindButton(name, false))
+      engine.log().Write("click: the button " + name + " is not shown, so it cannot be clicked");
+    else
+      engine.log().Write("click: there is no button named " + name);
+  }
+
+  // The press state: held buttons show pressed, clicked ones for a moment more.
+  auto dt = static_cast<float>(engine.time().unscaledDeltaTime());
+  std::vector<Ref<Button>> shown;
+  for (auto& r : pressShown_)
+    if (Button* b = r.Get()) {
+      b->SetPressState(false, std::max(0.0f, b->flashLeft() - dt));
+      if (b->flashLeft() > 0) shown.push_back(b);
+    }
+  for (Button* b : clicks) {
+    b->SetPressState(false, Button::kPressFlash);
+    shown.push_back(b);
+  }
+  for (Button* b : held) {
+    b->SetPressState(true, b->flashLeft());
+    shown.push_back(b);
+  }
+  pressShown_ = std::move(shown);
+  layout_.clear();  // it holds objects that the handlers below may remove
+
+  // Handlers may remove objects or load scenes; each button is checked again before its turn.
+  std::vector<Ref<Button>> refs(clicks.begin(), clicks.end());
+  for (auto& r : refs)
+    if (Button* b = r.Get()) b->Click();
+}
+
 }  // namespace cw

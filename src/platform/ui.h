@@ -4,12 +4,13 @@
 // nothing is cut off on any aspect ratio; where the screen's points are known, a canvas may ask
 // for a least size of its unit in points, so that controls stay large enough for a finger on a
 // small or sideways screen (the canvas then grows in units instead). UI is drawn over the
-// world, in hierarchy order. The engine's hit test finds the topmost element under a point; it
-// also sends clicks, shows buttons pressed while a finger or the mouse holds them, and lets
-// Enter and Space press the topmost shown main button, Escape the topmost cancel button.
+// world, in hierarchy order. The engine's hit test finds the topmost element under a point;
+// UIDispatcher sends clicks, shows buttons pressed while a finger or the mouse holds them, and
+// lets Enter press the topmost settled main button, Escape the topmost cancel button.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,9 @@ float DrawnFontSize(const Text& text, float width);
 class Button : public Component {
  public:
   static constexpr uint32_t kRoles = kRoleButton;
-  bool interactable = true;
-  bool submit = false;  // the main button of its panel: Enter and Space press it
-  bool cancel = false;  // the way back of its panel: Escape presses it
+  bool interactable = true;  // false: no press, click or key reaches it
+  bool submit = false;       // the main button of its panel: Enter presses it
+  bool cancel = false;       // the way back of its panel: Escape presses it
   // What a screen reader calls it, for a button that shows a picture; "{}" stands for the
   // texts on it ("Bomb: {} left"), which otherwise follow.
   std::string spokenName;
@@ -118,6 +119,19 @@ class Button : public Component {
   float flash_ = 0;
 };
 
+// Switches every button beneath its object on or off at once: while `interactable` is false
+// (a panel on its way out), none of them takes a press, a click or a key; while `takesKeys` is
+// false (a panel still growing in), Enter and Escape pass them by.
+class UIGroup : public Component {
+ public:
+  bool interactable = true;
+  bool takesKeys = true;
+};
+
+// Whether a button takes input now: enabled, interactable, and under no UIGroup that is not;
+// with `key`, also under none that takes no keys.
+bool TakesInput(const Button& button, bool key = false);
+
 // The colour an image of a pressed button is drawn in: darker, and a translucent one less so.
 Color PressedColor(Color c);
 
@@ -140,5 +154,28 @@ std::vector<UIElement> LayoutUI(const Engine& engine, int screenWidth, int scree
 GameObject* HitTestUI(const std::vector<UIElement>& layout, Vec2 point, int screenHeight);
 // The button that a hit on `object` reaches: the object's own or its nearest parent's.
 Button* ButtonOf(GameObject* object);
+
+// The engine's UI step, run at the start of every frame before the components' ticks: sends
+// taps and clicks to the buttons they went down and up on, shows a button pressed while a
+// finger or the mouse holds it, lets Enter press the topmost main button of a settled panel
+// (not one still growing in, turned or shrinking) and Escape its way back, runs the clicks
+// that a script names, and tells the input which fingers and whether the mouse lie over the UI.
+// The layout is built at most once a frame, and only when the frame asks something new of it:
+// a press, a release, a key, a pointer that moved, or a button held. A finger held still keeps
+// the answer of its last frame.
+class UIDispatcher {
+ public:
+  void Dispatch(Engine& engine);
+
+ private:
+  const std::vector<UIElement>& Layout(Engine& engine);
+
+  std::vector<UIElement> layout_;  // this frame's, once built
+  bool laidOut_ = false;
+  std::map<int, Ref<Button>> pressedByFinger_;  // the button each finger went down on
+  Ref<Button> pressedByMouse_;
+  std::vector<Ref<Button>> pressShown_;  // buttons shown pressed (held or just clicked)
+  std::vector<int> fingersOver_;         // fingers over the UI at their last hit test
+};
 
 }  // namespace cw

@@ -111,13 +111,13 @@ Board BuildBoard(Engine& e) {
     AddSprite(limit, Sprite::Dashes, {5.0f, 0.05f}, Color{1, 1, 1, 0.34f}, theme::kOrderGuide);
   }
 
-  // The multiplier of each well, on its well along its axis just outside the hub (placed each
-  // frame by WellBadge, since the hub turns and the labels stay upright).
+  // The multiplier of each well, inside the hub at the edge facing that well (placed each frame
+  // by WellBadge, since the hub turns and the labels stay upright).
   for (int plane = kPlaneE; plane <= kPlaneN; ++plane) {
     GameObject& label = e.Create(std::string("Coefficient") + WellName(plane));
     auto& tm = label.AddComponent<TextMesh>();
     tm.text = "X1.0";
-    tm.size = 0.95f;
+    tm.size = 0.85f;
     tm.bold = true;
     tm.color = theme::kTextDim;
     tm.outline = theme::kOutline;
@@ -201,10 +201,11 @@ void BuildGameScene(Engine& e) {
   spawner.center = board.hub;
   spawner.gameManager = &gm;
   GameObject& card = e.Create("NextCard");
-  card.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 0.35f, 0};
+  card.transform().localPosition = kSpawnerPosition;
+  card.AddComponent<PreviewCard>().spawner = &spawner;  // centred on each preview
   AddSprite(card, Sprite::RoundRect, {3.6f, 2.6f}, Color{1, 1, 1, 0.07f}, theme::kOrderWell, 0.45f);
   GameObject& caption = e.Create("NextCaption");
-  caption.transform().localPosition = kSpawnerPosition + Vec3{0.35f, 2.2f, 0};
+  caption.transform().localPosition = kSpawnerPosition + Vec3{0, 1.85f, 0};
   auto& ct = caption.AddComponent<TextMesh>();
   ct.text = "NEXT";
   ct.size = 0.9f;

@@ -112,6 +112,15 @@ void BuildBombs(Engine& e, Transform& root, Level& level, SpawnTetromino& spawne
         AddIconPart(e, t, Sprite::Circle, {0, 0}, {44, 44}, theme::kEmber);
         AddIconPart(e, t, Sprite::SoftCircle, {0, 0}, {60, 60}, theme::Hex(0xFFD27A, 0.9f));
       });
+  // A spent bomb looks spent and answers a press; its listener goes before the bomb's own.
+  for (auto [name, second] : {std::pair{"Boom", false}, std::pair{"Boom2", true}}) {
+    GameObject* button = e.FindIncludingInactive(name);
+    auto& spent = button->AddComponent<SpentBomb>();
+    spent.level = &level;
+    spent.second = second;
+    spent.badge = &e.FindIncludingInactive(std::string(name) + "Badge")->transform();
+    spent.Listen();
+  }
   GameObject& holder = e.Create("Bombs");
   auto& bombs = holder.AddComponent<ButtonBoom>();
   bombs.spawnTetromino = &spawner;
@@ -404,7 +413,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
                 "Left and Right, or a drag, slide the piece; Down or Space drops it fast.\n\nQ, "
                 "Up, a right-click or a click on the hub turns it a quarter turn: the next well "
                 "comes under the piece.\n\n" +
-                    rest + "\n\nEscape pauses; Enter or Space presses a panel's main button."}})
+                    rest + "\n\nEscape pauses; Enter presses a panel's main button."}})
           .AddButton("Read", "Let's play", kPrimary, call(&GameManager::OnButtonRead),
                      /*submit=*/true),
       &card);

@@ -55,7 +55,9 @@ GameObject& AddGameSummary(Engine& e, Transform& parent, Vec2 offset) {
   auto& view = root.AddComponent<SummaryView>();
   Transform& t = root.transform();
 
-  const char* const captions[SummaryView::kRows] = {"SCORE", "ROWS", "COMBO"};
+  // The longest run of scoring rows is a streak: "combo" is the HUD's multiplier (2X to 5X),
+  // a different number, and one name for both would have them disagree before the player.
+  const char* const captions[SummaryView::kRows] = {"SCORE", "ROWS", "STREAK"};
   const char* const names[SummaryView::kRows] = {"Score", "Rows", "Combo"};
   for (int i = 0; i < SummaryView::kRows; ++i) {
     const float x = kColumn * static_cast<float>(i - 1);

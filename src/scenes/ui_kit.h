@@ -62,7 +62,7 @@ class CardLayout {
   CardLayout& Gap(float height);
   // An empty rectangle as wide as the text, named, for content added later.
   CardLayout& Room(std::string name, float height);
-  // A button of the card's button width; `submit`: Enter and Space press it, `cancel`: Escape.
+  // A button of the card's button width; `submit`: Enter presses it, `cancel`: Escape.
   CardLayout& AddButton(std::string name, std::string label, Color fill,
                         std::function<void()> onClick, bool submit = false, bool cancel = false);
   // Several texts sharing one place (only one is shown at a time): each gets its own object,

@@ -8,12 +8,14 @@
 #include "audio/sound_global.h"
 #include "audio/sound_manager.h"
 #include "flow/game_manager.h"
+#include "fx/breathing_animation.h"
 #include "fx/feedback.h"
 #include "platform/text_metrics.h"
 #include "save/level.h"
 #include "scenes/layout.h"
 #include "scenes/theme.h"
 #include "scenes/ui_kit.h"
+#include "spawn/spawn_tetromino.h"
 
 namespace cw {
 
@@ -121,6 +123,81 @@ void ResumeGuard::LateTick() {
     if (const GameManager* gm = gameManager.Get()) b->interactable = gm->gamePause;
 }
 
+void SpentBomb::Listen() {
+  Button* button = gameObject().GetComponent<Button>();
+  if (!button) return;
+  Ref<SpentBomb> self = this;
+  button->AddListener([self] {
+    SpentBomb* s = self.Get();
+    if (!s || !s->spent()) return;
+    if (Transform* b = s->badge.Get(); b && s->shakeLeft_ <= 0) s->badgeHome_ = b->localPosition;
+    s->shakeLeft_ = kShakeSeconds;
+    const Level* l = s->level.Get();
+    PlaySound(SoundGlobal::AnNiu, l ? l->volume : 1, 1);
+  });
+}
+
+bool SpentBomb::spent() const {
+  const Level* l = level.Get();
+  return l && (second ? l->boom2Num : l->boomNum) < 1;
+}
+
+void SpentBomb::Fade(bool faded) {
+  if (looks_.empty()) {
+    std::vector<Transform*> todo{&transform()};
+    while (!todo.empty()) {
+      Transform* t = todo.back();
+      todo.pop_back();
+      if (Image* img = t->gameObject().GetComponent<Image>()) looks_.push_back({img, img->color});
+      for (Transform* c : t->Children()) todo.push_back(c);
+    }
+  }
+  for (auto& [img, color] : looks_)
+    if (Image* i = img.Get()) i->color = faded ? color.WithAlpha(color.a * kFaded) : color;
+  if (auto* breath = gameObject().GetComponent<BreathingAnimation>()) {
+    breath->enabled = !faded;
+    if (faded) {
+      breath->KillTweens();
+      transform().localScale = breath->originalScale();
+    }
+  }
+  faded_ = faded;
+}
+
+void SpentBomb::LateTick() {
+  if (spent() != faded_) Fade(spent());
+  if (shakeLeft_ <= 0) return;
+  shakeLeft_ -= static_cast<float>(engine().time().unscaledDeltaTime());
+  Transform* b = badge.Get();
+  if (!b) return;
+  if (shakeLeft_ <= 0) {
+    b->localPosition = badgeHome_;
+    return;
+  }
+  // Five swings a second side to side, dying away.
+  float t = kShakeSeconds - shakeLeft_;
+  float swing = 10 * std::sin(t * 2 * 3.14159265f * 10) * (shakeLeft_ / kShakeSeconds);
+  b->localPosition = badgeHome_ + Vec3{swing, 0, 0};
+}
+
+void PreviewCard::LateTick() {
+  const SpawnTetromino* s = spawner.Get();
+  GameObject* preview = s ? s->newTetrominoInstance.Get() : nullptr;
+  if (!preview || preview == placedFor_.Get()) return;
+  placedFor_ = preview;
+  const Transform& p = preview->transform();
+  if (p.ChildCount() == 0) return;
+  Vec3 lo{1e9f, 1e9f, 0}, hi{-1e9f, -1e9f, 0};
+  for (const Transform* block : p.Children()) {
+    lo = {std::min(lo.x, block->localPosition.x), std::min(lo.y, block->localPosition.y), 0};
+    hi = {std::max(hi.x, block->localPosition.x), std::max(hi.y, block->localPosition.y), 0};
+  }
+  // Where the preview waits (the spawner), moved to the middle of its blocks at its scale.
+  Vec3 home = s->transform().Position();
+  Vec3 middle = (lo + hi) * (0.5f * SpawnTetromino::kPreviewScale);
+  transform().SetPosition({home.x + middle.x, home.y + middle.y, transform().Position().z});
+}
+
 void VibrationLabel::Tick() {
   if (auto* t = gameObject().GetComponent<Text>())
     t->text = Feedback::VibrationOn(engine()) ? "Vibration: On" : "Vibration: Off";
@@ -157,13 +234,20 @@ void WellBadge::LateTick() {
   float textHeight = text->size * 0.8f;
   float arrowSize = text->size * 0.62f, arrowGap = text->size * 0.18f;
   float width = textWidth + (trend != 0 ? arrowGap + arrowSize : 0);
-  float along = std::fabs(axis.x) * width + std::fabs(axis.y) * textHeight;
-  Vec3 centre = h->Position() + Vec3{axis.x, axis.y, 0} * (2.5f + gap + along / 2);
+  // Inside the hub, at its edge facing the well, so that no cell of any well is covered on any
+  // screen. The pills of the two side wells stand off the middle, one below and one above it
+  // (a pinwheel that turns with the hub), so that all four fit in the hub's square.
+  float padX = text->size * 0.3f, padY = text->size * 0.2f;
+  Vec2 pillSize{width + 2 * padX, textHeight + 2 * padY};
+  float along = std::fabs(axis.x) * pillSize.x + std::fabs(axis.y) * pillSize.y;
+  Vec2 side{axis.y, -axis.x};  // a quarter turn clockwise from the axis
+  float off = std::fabs(axis.x) * (pillSize.y / 2 + margin / 2);
+  Vec3 centre = h->Position() + Vec3{axis.x, axis.y, 0} * (2.5f - margin - along / 2) +
+                Vec3{side.x, side.y, 0} * off;
   float textX = centre.x - (width - textWidth) / 2;
   text->transform().SetPosition({textX, centre.y, 0});
   if (SpriteRenderer* p = pill.Get()) {
-    float padX = text->size * 0.3f, padY = text->size * 0.2f;
-    p->size = {width + 2 * padX, textHeight + 2 * padY};
+    p->size = pillSize;
     p->cornerRadius = p->size.y / 2;
     p->transform().SetPosition({centre.x, centre.y, 0});
   }

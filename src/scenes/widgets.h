@@ -15,6 +15,8 @@ namespace cw {
 
 class GameManager;
 class GameSDK;
+class Level;
+class SpawnTetromino;
 class Feedback;
 
 // Praise and banners stay out of sight while a panel is shown, so that nothing shows through
@@ -72,6 +74,42 @@ class ResumeGuard : public Component {
   void LateTick() override;
 };
 
+// A bomb button whose count is spent: drawn faded, its count greyed and its breathing stopped,
+// and a press answers at once with a short shake of the count and the button sound, so that
+// a tap on it is never met with nothing. Its click listener goes on the button before the
+// bomb's own, so that it sees the count as it was before the press.
+class SpentBomb : public Component {
+ public:
+  static constexpr float kShakeSeconds = 0.3f;  // real seconds
+  static constexpr float kFaded = 0.35f;        // opacity of a spent button's pictures
+  Ref<Level> level;
+  bool second = false;   // the second bomb (boom2Num), else the first (boomNum)
+  Ref<Transform> badge;  // the count's badge, which shakes
+  // Puts the listener on the button of this object. Call once, before the bomb's own.
+  void Listen();
+  bool spent() const;
+  void LateTick() override;
+
+ private:
+  void Fade(bool faded);
+  std::vector<std::pair<Ref<Image>, Color>> looks_;  // every picture of the button, as made
+  bool faded_ = false;
+  float shakeLeft_ = 0;
+  Vec3 badgeHome_{};
+};
+
+// The card behind the next-piece preview, centred on the preview's blocks: a preview waits
+// with its origin at the spawner, and the middle of its blocks lies off the origin by a
+// different amount in each shape.
+class PreviewCard : public Component {
+ public:
+  Ref<SpawnTetromino> spawner;
+  void LateTick() override;
+
+ private:
+  Ref<GameObject> placedFor_;  // the preview the card was last centred on
+};
+
 // "Vibration: On" or "Vibration: Off" from the preferences.
 class VibrationLabel : public Component {
  public:
@@ -94,7 +132,8 @@ class WellBadge : public Component {
   Ref<TextMesh> label;        // "X1.3", written by the scoring
   Ref<SpriteRenderer> arrow;  // beside the label
   Ref<SpriteRenderer> pill;   // behind the label and the arrow
-  float gap = -0.3f;  // world units from the hub's edge to the label (below 0: over the edge)
+  // World units the pill keeps inside the hub's edge: it covers the hub, never a well's cell.
+  float margin = 0.1f;
   void LateTick() override;
   // The value the label shows (1 when it shows none).
   float value() const;

@@ -4,13 +4,13 @@
 
 #include "core/tetris_block.h"
 #include "flow/game_manager.h"
+#include "platform/gesture.h"
 #include "platform/render.h"
 
 namespace cw {
 
 namespace {
 constexpr float kTurnSeconds = 0.15f;
-constexpr float kLongestTap = 0.2f;  // seconds of game time
 }  // namespace
 
 void SpawnTetromino::Start() {
@@ -55,16 +55,23 @@ bool SpawnTetromino::MouseTurnRequested() {
   const Input& in = engine().input();
   const MouseState& m = in.mouse();
   if (m.rightDown && !in.IsMouseOverUI()) return true;
+  float clock = engine().time().time();
   if (m.down) {
     mouseDownPos_ = m.position;
+    mouseDownTime_ = clock;
     mouseDownOnHub_ = !in.IsMouseOverUI() && OnHub(m.position);
   }
+  // A click, not a drag: on its whole way it stays within what would move the piece a column
+  // or drop it, so a drag that comes back to the hub is no click.
+  if (m.held || m.up) {
+    Vec2 d = m.position - mouseDownPos_;
+    if (std::fabs(d.x) > static_cast<float>(gesture::PieceStep(in.screenWidth())) ||
+        std::fabs(d.y) > static_cast<float>(gesture::PieceStep(in.screenHeight())))
+      mouseDownOnHub_ = false;
+  }
   if (!m.up) return false;
-  // A click, not a drag: it stays within what would move the piece a column or drop it.
-  Vec2 d = m.position - mouseDownPos_;
-  bool still = std::fabs(d.x) <= static_cast<float>(in.screenWidth() / 13) &&
-               std::fabs(d.y) <= static_cast<float>(in.screenHeight() / 13);
-  bool click = mouseDownOnHub_ && still && !in.IsMouseOverUI() && OnHub(m.position);
+  bool click = mouseDownOnHub_ && clock - mouseDownTime_ < gesture::kLongestTap &&
+               !in.IsMouseOverUI() && OnHub(m.position);
   mouseDownOnHub_ = false;
   return click;
 }
@@ -81,8 +88,7 @@ void SpawnTetromino::Tick() {
   const Touch& touch = in.GetTouch(0);
   if (in.IsPointerOverUI(touch.fingerId)) return;
   float clock = engine().time().time();
-  float w = static_cast<float>(in.screenWidth() / 12);
-  float h = static_cast<float>(in.screenHeight() / 12);
+  auto w = static_cast<float>(gesture::HubStep(in.screenWidth()));
   switch (touch.phase) {
     case TouchPhase::Began:
       touchStartPos = touch.position;
@@ -106,10 +112,9 @@ void SpawnTetromino::Tick() {
     case TouchPhase::Canceled: {
       touchEndTime = clock;
       touchDuration = touchEndTime - touchStartTime;
-      // A touch the system took away (a notification shade, a call) ends without a tap.
-      if (touch.phase == TouchPhase::Canceled) break;
-      if (touchDuration < kLongestTap && !paused && touchDelta.y >= -h && !hasHorizontalSwipe &&
-          !isSpinning)
+      if (!paused && !hasHorizontalSwipe && !isSpinning &&
+          gesture::EndsAsTap(touch.phase, touchDuration, touchDelta,
+                             gesture::HubStep(in.screenHeight())))
         Spin();
       break;
     }

@@ -47,7 +47,9 @@ class SpawnTetromino : public Component {
 
   Transform* CenterLine(int plane) const;
   // Whether the mouse asked for a turn in this frame (a right-click, or a click on the hub,
-  // neither over a panel or a button); the falling piece answers it as it answers Q.
+  // neither over a panel or a button); the falling piece answers it as it answers Q. A click
+  // on the hub is a tap: released on the hub within the longest tap, and never far enough
+  // from where it went down, on the way, to have moved or dropped the piece.
   bool mouseTurn() const { return mouseTurn_; }
 
  private:
@@ -62,8 +64,9 @@ class SpawnTetromino : public Component {
   float touchStartTime = 0, touchEndTime = 0, touchDuration = 0;
   bool hasHorizontalSwipe = false;
   bool mouseTurn_ = false;
-  bool mouseDownOnHub_ = false;
+  bool mouseDownOnHub_ = false;  // and still a click: it has not strayed since
   Vec2 mouseDownPos_{};
+  float mouseDownTime_ = 0;  // game clock when the button went down
 };
 
 }  // namespace cw

@@ -46,7 +46,7 @@ struct StartScene {
   }
   // Runs until the store has answered what the scene asked it (the start-up account check).
   void AwaitStore() {
-    for (int i = 0; i < 300 && sdk().signingIn(); ++i) game->Step();
+    for (int i = 0; i < 300 && (sdk().signingIn() || sdk().checking()); ++i) game->Step();
   }
   int scene() { return game->engine().activeScene(); }
   Prefs& prefs() { return game->engine().prefs(); }
@@ -192,14 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Failed", StoreProfile::Login::Error, "登录失败，出现异常："}),
     test::CaseName());
 
-// Play pressed again while the store is being asked does nothing: no second login, and no
-// entry judged by figures that are about to be replaced (an adult would meet the under-age
-// panel). The start control reads "Signing in…" until the exchange ends, either way.
+// Play pressed again while a login asks the store does nothing: no second login, and no entry
+// judged by figures that are about to be replaced (an adult would meet the under-age panel).
+// The start control reads "Signing in…" until the login ends, either way.
 struct SecondPressCase {
   const char* name;
-  bool storedLogin;  // a login kept from an earlier run: the start-up check is what runs
-  int firstPress;    // frame of the first press (-1: none)
-  int secondPress;   // frame of the press that must do nothing
+  int secondPress;  // frame of the press that must do nothing
 };
 
 void PrintTo(const SecondPressCase& c, std::ostream* os) {
@@ -208,16 +206,15 @@ void PrintTo(const SecondPressCase& c, std::ostream* os) {
 
 class SecondPressTest : public ::testing::TestWithParam<SecondPressCase> {};
 
-TEST_P(SecondPressTest, DoesNothingWhileTheStoreIsAsked) {
+TEST_P(SecondPressTest, DoesNothingWhileALoginAsksTheStore) {
   const SecondPressCase& c = GetParam();
-  // The start-up check starts with the scene, before the first frame counted here.
-  StartScene s(c.storedLogin ? std::optional<std::pair<int, int>>({18, 0}) : std::nullopt);
+  StartScene s;
   s.Log();
   Text& label = *s.sdk().startLabel;
-  EXPECT_EQ(label.text, c.storedLogin ? "Signing in…" : "Play");
+  EXPECT_EQ(label.text, "Play");
   bool entered = false;
   for (int frame = 0; frame < 300 && !entered; ++frame) {
-    if (frame == c.firstPress) s.game->Click("Start");
+    if (frame == 0) s.game->Click("Start");
     if (frame == c.secondPress) {
       ASSERT_TRUE(s.sdk().signingIn()) << "the store is still being asked";
       s.game->Click("Start");
@@ -231,28 +228,51 @@ TEST_P(SecondPressTest, DoesNothingWhileTheStoreIsAsked) {
   auto log = s.Log();
   int logins = 0;
   for (const std::string& line : log) logins += line.rfind("登录成功，当前用户 ID：", 0) == 0;
-  if (c.storedLogin) {
-    EXPECT_EQ(logins, 0);
-    EXPECT_FALSE(entered) << "the press during the check is not kept for later";
-    EXPECT_FALSE(s.sdk().signingIn());
-    EXPECT_EQ(label.text, "Play");
-    s.PressStart(2);
-    EXPECT_EQ(s.scene(), kGameScene) << "once the check has answered, Play enters";
-  } else {
-    EXPECT_EQ(logins, 1);
-    EXPECT_TRUE(entered);
-  }
+  EXPECT_EQ(logins, 1);
+  EXPECT_TRUE(entered);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, SecondPressTest,
-    ::testing::Values(SecondPressCase{"while the login waits for the account", false, 0, 5},
-                      SecondPressCase{"while the login waits for the current account", false, 0,
-                                      25},
-                      SecondPressCase{"in the second after the login", false, 0, 60},
-                      SecondPressCase{"while the age range is asked", false, 0, 110},
-                      SecondPressCase{"while the play time is asked", false, 0, 125},
-                      SecondPressCase{"during the start-up check", true, -1, 3}),
+    ::testing::Values(SecondPressCase{"while the login waits for the account", 5},
+                      SecondPressCase{"while the login waits for the current account", 25},
+                      SecondPressCase{"in the second after the login", 60},
+                      SecondPressCase{"while the age range is asked", 110},
+                      SecondPressCase{"while the play time is asked", 125}),
+    test::CaseName());
+
+// The start-up check of a kept login does not hold the start control: Play pressed while it
+// waits enters at once by the figures held then (or shows the under-age panel by them).
+struct CheckPressCase {
+  const char* name;
+  int ageRange, remainingTime;
+  bool enters;
+};
+
+void PrintTo(const CheckPressCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PressDuringCheckTest : public ::testing::TestWithParam<CheckPressCase> {};
+
+TEST_P(PressDuringCheckTest, ActsAtOnceByTheFiguresHeld) {
+  const CheckPressCase& c = GetParam();
+  StartScene s({{c.ageRange, c.remainingTime}});
+  ASSERT_TRUE(s.sdk().checking()) << "the check is still waiting for the store";
+  EXPECT_EQ(s.sdk().startLabel->text, "Play");
+  s.game->Click("Start");
+  s.game->Step(2);
+  EXPECT_EQ(s.scene(), c.enters ? kGameScene : kStartScene);
+  if (!c.enters) {
+    EXPECT_TRUE(s.panelShown());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, PressDuringCheckTest,
+    ::testing::Values(CheckPressCase{"an adult enters", 18, 0, true},
+                      CheckPressCase{"a minor with time left enters", 12, 30, true},
+                      CheckPressCase{"a minor without time meets the panel", 12, 0, false}),
     test::CaseName());
 
 TEST_P(GameSdkFailureTest, PlayWorksAgainAfterTheLoginEnded) {

@@ -93,7 +93,7 @@ TEST(DeterminismTest, TheSameSeedAndScriptGiveTheSameGame) {
 // A hash that changes in one build only (the browser, the runner) is a fault of determinism,
 // never a reason to update: floating point, a standard library's algorithm or the order of a
 // container differs there.
-constexpr uint64_t kLongGameHash = 0x748fcc0cd1ee1f6c;
+constexpr uint64_t kLongGameHash = 0xb930abd157d8f8b5;
 
 const std::string kLongGame = std::string(CW_SOURCE_DIR) + "/scenarios/long_game.jsonl";
 

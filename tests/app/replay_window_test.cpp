@@ -1,6 +1,7 @@
 // The replay window shows the recorded screen's picture at the window's own size: scaled as a
 // whole (texts rasterised at their new size), centred where the shapes differ, and drawn by the
-// window's software rasteriser as well as by its GPU renderer.
+// window's software rasteriser as well as by its GPU renderer. A recording that ends while a
+// panel moves leaves its last picture settled, the game itself as recorded.
 #include "app/replay_window.h"
 
 #include <cstdlib>
@@ -11,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "backend/sdl_backend.h"
+#include "flow/game_manager.h"
 #include "platform/atlas.h"
 #include "platform/draw_list.h"
 #include "platform/text_metrics.h"
+#include "support/case_name.h"
+#include "support/game_fixture.h"
 
 namespace cw {
 namespace {
@@ -116,6 +120,52 @@ TEST(ReplayPictureTest, TheSoftwareWindowDrawsTheRecordedScreen) {
   EXPECT_EQ(at(150, 250), 0xF0E442) << "the square, at half its place";
   EXPECT_EQ(at(20, 20), 0x102030);
 }
+
+struct SettleCase {
+  const char* name;
+  bool resume;  // the recording ends as the pause panel shrinks away after Resume
+};
+
+void PrintTo(const SettleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SettleTest : public ::testing::TestWithParam<SettleCase> {};
+
+TEST_P(SettleTest, ARecordingThatEndsMidAnimationShowsThePanelSettled) {
+  const SettleCase& c = GetParam();
+  testing::Game g(testing::GameOptions{.levelNum = 3});
+  ASSERT_TRUE(g.StepUntilPiece());
+  g.Click("Pause");
+  g.Step(c.resume ? 30 : 4);
+  if (c.resume) {
+    g.Click("Resume");
+    g.Step(4);
+  }
+  GameManager& gm = *g.manager();
+  ASSERT_TRUE(gm.panelsMoving()) << "the recording ends mid-animation";
+  const double gameTime = g.engine().time().time();
+  const Vec3 piece = g.piece()->transform().Position();
+
+  EXPECT_GT(SettleForLastPicture(g.engine()), 0);
+  EXPECT_FALSE(gm.panelsMoving());
+  GameObject& panel = *gm.gamePauseObj;
+  if (c.resume) {
+    EXPECT_FALSE(panel.activeSelf()) << "gone, as it would have gone";
+  } else {
+    EXPECT_TRUE(panel.activeSelf());
+    EXPECT_EQ(panel.transform().localScale, (Vec3{1, 1, 1})) << "grown in";
+    EXPECT_EQ(panel.transform().localRotation, Quat::Identity()) << "upright";
+  }
+  EXPECT_EQ(g.engine().time().time(), gameTime) << "the game stands as recorded";
+  EXPECT_EQ(g.piece()->transform().Position(), piece);
+  EXPECT_EQ(SettleForLastPicture(g.engine()), 0) << "nothing left to settle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SettleTest,
+                         ::testing::Values(SettleCase{"while the pause panel grows in", false},
+                                           SettleCase{"while it shrinks away", true}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace cw

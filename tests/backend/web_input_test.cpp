@@ -116,5 +116,36 @@ TEST(TouchIdsTest, HidingThePageCancelsEveryHeldTouch) {
   EXPECT_EQ(ids.heldCount(), 0u);
 }
 
+// The page's mouse is the desktop's: the right button turns the hub as a right-click there,
+// the middle one does nothing, and a release without its press is not passed on.
+TEST(WebMouseTest, ButtonsMeanWhatTheyMeanOnTheDesktop) {
+  TouchTracker tracker;
+  WebMouse mouse(tracker);
+  InputFrame f;
+  mouse.Handle(WebMouse::Event::Down, 2, {30, 40});
+  tracker.Fill(f);
+  EXPECT_TRUE(f.mouse.rightDown) << "the right button";
+  EXPECT_FALSE(f.mouse.down);
+  EXPECT_EQ(f.mouse.position, (Vec2{30, 40}));
+  mouse.Handle(WebMouse::Event::Up, 2, {30, 40});
+  mouse.Handle(WebMouse::Event::Down, 1, {30, 40});
+  mouse.Handle(WebMouse::Event::Up, 1, {30, 40});
+  f = InputFrame{};
+  tracker.Fill(f);
+  EXPECT_FALSE(f.mouse.rightDown || f.mouse.down || f.mouse.up || f.mouse.held)
+      << "the middle button, and the right one's release, do nothing";
+  mouse.Handle(WebMouse::Event::Down, 0, {10, 10});
+  mouse.Handle(WebMouse::Event::Move, 0, {60, 10});
+  f = InputFrame{};
+  tracker.Fill(f);
+  EXPECT_TRUE(f.mouse.down);
+  EXPECT_TRUE(mouse.held());
+  mouse.Release();
+  f = InputFrame{};
+  tracker.Fill(f);
+  EXPECT_TRUE(f.mouse.up) << "hiding the page lets the held button go";
+  EXPECT_FALSE(mouse.held());
+}
+
 }  // namespace
 }  // namespace cw

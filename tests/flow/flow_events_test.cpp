@@ -161,8 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Moments, FlowEventTest, ::testing::ValuesIn(Cases()), t
 
 TEST(ShrinkingPanelTest, ItsButtonsDoNothing) {
   // Between Resume and the end of the shrink the game runs; the panel's buttons must not open
-  // the settings or the tutorial over it, nor play their sound.
-  for (const char* button : {"Settings", "Tutorial", "Resume"}) {
+  // the settings or the tutorial over it, leave for the title screen, nor play their sound.
+  // They are pressed as a player presses them, through the UI.
+  for (const char* button : {"Settings", "Tutorial", "Resume", "Exit3"}) {
     SCOPED_TRACE(button);
     Game game(GameOptions{.levelNum = 3});
     game.Step(1, kDt);
@@ -171,8 +172,11 @@ TEST(ShrinkingPanelTest, ItsButtonsDoNothing) {
       game.Step(s.frames, kDt);
     }
     game.Sounds();
-    if (Button* b = game.engine().FindButton(button)) b->Click();
+    ASSERT_TRUE(game.manager()->gamePauseObj->activeSelf()) << "still shown, shrinking";
+    game.Click(button);
+    game.Step(1, kDt);
     EXPECT_TRUE(game.Sounds().empty());
+    EXPECT_EQ(game.engine().activeScene(), kGameScene);
     game.Step(3 * kPanelFrames, kDt);
     EXPECT_EQ(ShownPanels(*game.manager()), kPlaying.shown);
     EXPECT_FALSE(game.manager()->gamePause);

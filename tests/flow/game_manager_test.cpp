@@ -83,11 +83,14 @@ TEST_P(StartLevelTest, SetsTheTargetTheLabelsAndTheBanner) {
   EXPECT_EQ(game.engine().time().targetFrameRate, 240);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, StartLevelTest,
-                         ::testing::Values(StartCase{"Level1", 1, 50, "1", "2"},
-                                           StartCase{"Level3", 3, 150, "3", "4"},
-                                           StartCase{"Level12", 12, 600, "12", "13"}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Levels, StartLevelTest,
+    ::testing::Values(StartCase{"Level1", 1, 50, "1", "2"}, StartCase{"Level3", 3, 150, "3", "4"},
+                      StartCase{"Level12", 12, 600, "12", "13"},
+                      // A win at the last level replays it: the HUD
+                      // promises no level past it.
+                      StartCase{"TheLastLevel", 1000000, 50000000, "1000000", "1000000"}),
+    test::CaseName());
 
 TEST(GameStartTest, LevelOneHoldsTheBannerUntilTheInstructionsAreRead) {
   constexpr double kDt = 1.0 / 64;
@@ -334,6 +337,7 @@ TEST(WinTest, TheLastLevelIsPlayedAgainOnceWon) {
   EXPECT_EQ(gm.levelNum, kLastLevelNum);
   EXPECT_EQ(SavedProgress(game)->levelNum, kLastLevelNum);
   EXPECT_EQ(gm.levelText->text, std::to_string(kLastLevelNum));
+  EXPECT_EQ(gm.levelNextText->text, std::to_string(kLastLevelNum)) << "the same level again";
 }
 
 TEST(WinTest, RowsScoredAfterTheTargetInTheSameLockDoNotWinAgain) {

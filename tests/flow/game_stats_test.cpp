@@ -103,6 +103,10 @@ TEST(GameStatsTest, AWonLevelIsMergedSavedAndShownAsNewBests) {
   EXPECT_EQ(Label(game, "SummaryScore"), "68");
   EXPECT_EQ(Label(game, "SummaryRows"), "3");
   EXPECT_EQ(Label(game, "SummaryCombo"), "3");
+  // Three rows in a row are a streak of 3, while the HUD's combo reads 4X: two numbers, two
+  // names.
+  EXPECT_EQ(Label(game, "SummaryComboCaption"), "STREAK");
+  EXPECT_NE(Label(game, "SummaryComboCaption"), Label(game, "ComboCaption"));
   for (const char* figure : {"Score", "Rows", "Combo"}) {
     std::string name = std::string("Summary") + figure;
     EXPECT_TRUE(Shown(game, (name + "New").c_str())) << figure;

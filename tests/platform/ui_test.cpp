@@ -1,6 +1,7 @@
 // The user interface: canvases that keep controls finger-sized where the screen's points are
 // known, rectangles inside the safe area, text that shrinks to fit, the press state of buttons
-// on touch and mouse, and Enter, Space and Escape on a panel's main and back buttons.
+// on touch and mouse, and Enter and Escape on a panel's main and back buttons (Space stays the
+// game's).
 #include "platform/ui.h"
 
 #include <string>
@@ -232,7 +233,7 @@ struct KeyCase {
 
 const KeyCase kKeys[] = {
     {"Enter presses the main button", Key::Enter, true, false},
-    {"Space presses the main button", Key::Space, true, false},
+    {"Space is left to the game", Key::Space, false, false},
     {"Escape presses the way back", Key::Escape, false, true},
     {"other keys press nothing", Key::Q, false, false},
 };
@@ -286,6 +287,82 @@ TEST(PanelKeyTest, APanelStillGrowingInTakesNoKey) {
   EXPECT_EQ(clicks, 0);
   panel.transform().localScale = {1, 1, 1};
   ui.next.keysDown.push_back(Key::Enter);
+  ui.Frame();
+  EXPECT_EQ(clicks, 1);
+}
+
+// A UIGroup guards every button beneath it at once: on its way out none takes a tap, a click
+// or a key; while it grows in, only keys pass its buttons by.
+struct GroupCase {
+  const char* name;
+  bool interactable, takesKeys;
+  bool tapClicks, namedClicks, enterClicks;
+};
+
+const GroupCase kGroups[] = {
+    {"a settled panel takes everything", true, true, true, true, true},
+    {"a panel growing in takes no key", true, false, true, true, false},
+    {"a panel on its way out takes nothing", false, true, false, false, false},
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UIGroupTest : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(UIGroupTest, GuardsEveryButtonBeneathIt) {
+  const GroupCase& c = GetParam();
+  Ui ui;
+  int clicks = 0;
+  GameObject& panel = ui.engine.Create("Panel", &ui.canvas->transform());
+  panel.AddComponent<UIRect>().size = {800, 800};
+  auto& group = panel.AddComponent<UIGroup>();
+  group.interactable = c.interactable;
+  group.takesKeys = c.takesKeys;
+  GameObject& row = ui.engine.Create("Row", &panel.transform());
+  row.AddComponent<UIRect>().size = {800, 400};
+  ui.AddButton("Main", {0, 0}, {300, 150}, &clicks, &row.transform()).submit = true;
+
+  ui.next.touches = {Touch{.fingerId = 1, .position = ui.Point({0, 0})}};
+  ui.Frame();
+  ui.next.touches = {
+      Touch{.fingerId = 1, .position = ui.Point({0, 0}), .phase = TouchPhase::Ended}};
+  ui.Frame();
+  EXPECT_EQ(clicks, c.tapClicks ? 1 : 0) << "tap";
+  EXPECT_FALSE(ui.engine.input().GetKeyDown(Key::Enter));
+  clicks = 0;
+  ui.next.clicks = {"Main"};
+  ui.Frame();
+  EXPECT_EQ(clicks, c.namedClicks ? 1 : 0) << "named click";
+  clicks = 0;
+  ui.next.keysDown.push_back(Key::Enter);
+  ui.Frame();
+  EXPECT_EQ(clicks, c.enterClicks ? 1 : 0) << "Enter";
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, UIGroupTest, ::testing::ValuesIn(kGroups), test::CaseName());
+
+// A finger held still over the board needs no new layout to know it is not over the UI, and
+// one held still on a button keeps it pressed.
+TEST(UIDispatcherTest, AFingerHeldStillKeepsWhatItWasOver) {
+  Ui ui;
+  int clicks = 0;
+  Button& b = ui.AddButton("B", {0, 0}, {300, 150}, &clicks);
+  ui.next.touches = {Touch{.fingerId = 1, .position = ui.Point({0, 0})},
+                     Touch{.fingerId = 2, .position = ui.Point({400, 600})}};
+  ui.Frame();
+  for (int i = 0; i < 3; ++i) {
+    ui.next.touches = {
+        Touch{.fingerId = 1, .position = ui.Point({0, 0}), .phase = TouchPhase::Stationary},
+        Touch{.fingerId = 2, .position = ui.Point({400, 600}), .phase = TouchPhase::Stationary}};
+    ui.Frame();
+    EXPECT_TRUE(ui.engine.input().IsPointerOverUI(1));
+    EXPECT_FALSE(ui.engine.input().IsPointerOverUI(2));
+    EXPECT_TRUE(b.pressed());
+  }
+  ui.next.touches = {
+      Touch{.fingerId = 1, .position = ui.Point({0, 0}), .phase = TouchPhase::Ended}};
   ui.Frame();
   EXPECT_EQ(clicks, 1);
 }

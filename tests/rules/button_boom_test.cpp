@@ -3,6 +3,8 @@
 // time.
 #include "rules/button_boom.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -102,7 +104,9 @@ TEST_P(BombTest, SpendsShowsSavesAndRemoves) {
     EXPECT_EQ(sounds[0].volume, 1.0f);
     EXPECT_EQ(sounds[0].fixVolume, 2.0f);
   } else {
-    EXPECT_TRUE(sounds.empty()) << sounds[0].path;
+    // None left: only the short sign that answers the press (a shake of the count with it).
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].path, SoundGlobal::AnNiu);
   }
 
   // The second bomb saves on every press, the first only when it was used.
@@ -202,6 +206,40 @@ TEST(BombTest, WhilePausedTheFirstBombsExplosionWaitsForGameTime) {
   EXPECT_NE(game.piece(), nullptr);
   game.Step(40);
   EXPECT_EQ(Live(game, "BoomEffect"), 0);
+}
+
+// With none left a bomb button looks spent (faded, no breathing) and a press answers at once
+// with the button sound and a shake of its count, which comes back to its place; with bombs
+// left it looks live. The count itself stays 0 and nothing is removed.
+TEST(BombTest, ASpentBombLooksSpentAndAnswersAPress) {
+  Game game(GameOptions{.levelNum = 3, .boomNum = 0, .boom2Num = 2});
+  ASSERT_TRUE(game.StepUntilPiece());
+  game.Step(2);
+  auto look = [&](const char* name) {
+    return game.engine().FindIncludingInactive(name)->GetComponent<Image>()->color.a;
+  };
+  EXPECT_LT(look("Boom"), 0.5f * look("Boom2")) << "the spent one is drawn faded";
+  Transform& badge = game.engine().FindIncludingInactive("BoomBadge")->transform();
+  const Vec3 home = badge.localPosition;
+  Vec3 scale = game.engine().FindIncludingInactive("Boom")->transform().localScale;
+  game.Step(30);
+  EXPECT_EQ(game.engine().FindIncludingInactive("Boom")->transform().localScale, scale)
+      << "it does not breathe";
+  game.Sounds();
+  game.Click("Boom");
+  game.Step(1);
+  std::vector<std::string> sounds = game.Sounds();
+  EXPECT_EQ(sounds, std::vector<std::string>{SoundGlobal::AnNiu}) << "a short sign, no blast";
+  float moved = 0;
+  for (int i = 0; i < 10; ++i) {
+    game.Step(1);
+    moved = std::max(moved, std::fabs(badge.localPosition.x - home.x));
+  }
+  EXPECT_GT(moved, 3.0f) << "the count shakes";
+  game.Step(30);
+  EXPECT_EQ(badge.localPosition, home) << "and comes back to its place";
+  EXPECT_EQ(game.level()->boomNum, 0);
+  EXPECT_NE(game.piece(), nullptr) << "the falling piece is still there";
 }
 
 }  // namespace

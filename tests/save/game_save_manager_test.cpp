@@ -439,7 +439,8 @@ TEST_P(StoredLevelTest, OnlyPlayableLevelsAreUsedAndTheTargetFits) {
   EXPECT_EQ(d["progress"]["levelNum"], c.played);
   EXPECT_EQ(d["progress"]["boomNum"], 2) << "the usable members still apply";
   EXPECT_EQ(d["game"]["levelScore"], static_cast<int64_t>(c.played) * 50);
-  EXPECT_EQ(d["hud"]["levelNext"], std::to_string(c.played + 1));
+  // The last level is won into itself: the HUD promises no level past it.
+  EXPECT_EQ(d["hud"]["levelNext"], std::to_string(std::min(c.played + 1, kLastLevelNum)));
   const bool keptAside = c.played == 1;
   EXPECT_EQ(Storage::ReadFile(file + ".unreadable") == bytes, keptAside);
   bool named = false;

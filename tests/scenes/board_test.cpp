@@ -1,7 +1,7 @@
 // What the board shows the player: the ghost where the falling piece would land, each well's
-// multiplier on its own well with its trend, the game-over line on every well, a cleared row's
-// flash and rising points, the second bomb's blast, seven colours that colour-blind players tell
-// apart, and the texts that depend on the player (under age, desktop or touch).
+// multiplier in the hub by its own well with its trend, the game-over line on every well, a cleared
+// row's flash and rising points, the second bomb's blast, seven colours that colour-blind players
+// tell apart, and the texts that depend on the player (under age, desktop or touch).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "platform/text_metrics.h"
 #include "scenes/theme.h"
 #include "scenes/widgets.h"
+#include "spawn/spawn_tetromino.h"
 #include "support/case_name.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
@@ -63,29 +64,97 @@ TEST(GhostTest, ShowsWhereTheFallingPieceWouldComeToRestAndFollowsIt) {
 
 // ---- The multipliers ----------------------------------------------------------------------
 
-TEST(WellBadgeTest, EachMultiplierSitsOnItsOwnWellAlongItsAxisJustOutsideTheHub) {
-  Game g;
+// Each multiplier stands inside the hub, at the edge that faces its own well: its pill covers
+// no cell of any well (the wells begin at the hub's edges), and no other pill, on every screen
+// and after every turn, also with the widest labels (an arrow beside each).
+struct BadgeScreen {
+  const char* name;
+  int width, height;
+};
+
+void PrintTo(const BadgeScreen& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class WellBadgePlaceTest : public ::testing::TestWithParam<BadgeScreen> {};
+
+TEST_P(WellBadgePlaceTest, EachMultiplierSitsInTheHubByItsWellAndCoversNoCell) {
+  const BadgeScreen& screen = GetParam();
+  Game g(GameOptions{.width = screen.width, .height = screen.height});
   g.Step(2);
   GameManager& gm = *g.manager();
-  const Ref<TextMesh>* labels[] = {nullptr, &gm.scoreCoefficientEText, &gm.scoreCoefficientSText,
-                                   &gm.scoreCoefficientWText, &gm.scoreCoefficientNText};
-  for (int turns = 0; turns < 2; ++turns) {
+  gm.scoreCoefficientEText->text = "X1.3";
+  gm.scoreCoefficientSText->text = "X0.8";
+  gm.scoreCoefficientWText->text = "X1.3";
+  gm.scoreCoefficientNText->text = "X0.7";
+  const char* names[] = {"", "E", "S", "W", "N"};
+  for (int turns = 0; turns < 4; ++turns) {
     SCOPED_TRACE(turns);
+    g.Step();
     Vec3 hub = g.hub()->transform().Position();
     Quat q = g.hub()->transform().Rotation();
+    struct Box {
+      float x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
     for (int plane = kPlaneE; plane <= kPlaneN; ++plane) {
-      // The axis of the well: from the hub's centre to its row 0.
+      SCOPED_TRACE(names[plane]);
+      GameObject* pill =
+          g.engine().FindIncludingInactive(std::string("CoefficientPill") + names[plane]);
+      ASSERT_NE(pill, nullptr);
+      auto* back = pill->GetComponent<SpriteRenderer>();
+      Vec3 c = pill->transform().Position() - hub;
+      Box b{c.x - back->size.x / 2, c.y - back->size.y / 2, c.x + back->size.x / 2,
+            c.y + back->size.y / 2};
+      // Inside the hub's square (the hub is 5 cells; every well starts at its edge).
+      EXPECT_GE(b.x0, -2.5f);
+      EXPECT_LE(b.x1, 2.5f);
+      EXPECT_GE(b.y0, -2.5f);
+      EXPECT_LE(b.y1, 2.5f);
+      // On the side of its own well.
       Vec3 axis = q * (WellCellInHub(plane, 2, 0) - Vec3{0, 0, 0});
-      axis = axis * (1 / std::sqrt(axis.x * axis.x + axis.y * axis.y));
-      Vec3 d = (*labels[plane])->transform().Position() - hub;
-      float along = d.x * axis.x + d.y * axis.y;
-      float across = std::fabs(d.x * axis.y - d.y * axis.x);
-      EXPECT_GT(along, 2.0f) << "plane " << plane;  // at the hub's edge and beyond
-      EXPECT_LT(along, 4.5f) << "plane " << plane;
-      EXPECT_LT(across, 0.3f) << "plane " << plane;
+      EXPECT_GT(c.x * axis.x + c.y * axis.y, 0.5f) << "towards its well";
+      for (const Box& o : boxes)
+        EXPECT_TRUE(b.x1 <= o.x0 || o.x1 <= b.x0 || b.y1 <= o.y0 || o.y1 <= b.y0)
+            << "overlaps another pill";
+      boxes.push_back(b);
     }
     g.Key(Key::Q);
     g.Step(12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WellBadgePlaceTest,
+    ::testing::Values(BadgeScreen{"phone", 540, 960}, BadgeScreen{"large phone", 1080, 1920},
+                      BadgeScreen{"small phone at two pixels a point", 640, 1136},
+                      BadgeScreen{"wide window", 1920, 1080}),
+    test::CaseName());
+
+// The next piece stands in the middle of its card, whatever its shape.
+TEST(PreviewCardTest, EveryPreviewIsCentredInItsCard) {
+  Game g;
+  g.Step(2);
+  SpawnTetromino& spawner = *g.spawner();
+  for (int i = 0; i < static_cast<int>(spawner.tetrominoes.size()); ++i) {
+    spawner.scriptedChoices = {i};
+    spawner.DeleteOldNextTetromino();
+    spawner.NextTetromino();
+    g.Step();
+    GameObject* preview = spawner.newTetrominoInstance.Get();
+    ASSERT_NE(preview, nullptr);
+    SCOPED_TRACE(preview->name());
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Transform* b : preview->transform().Children()) {
+      Vec3 p = b->Position();
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    Vec3 card = g.engine().Find("NextCard")->transform().Position();
+    EXPECT_NEAR((x0 + x1) / 2, card.x, 1e-3f);
+    EXPECT_NEAR((y0 + y1) / 2, card.y, 1e-3f);
   }
 }
 

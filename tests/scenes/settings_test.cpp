@@ -1,6 +1,6 @@
 // The settings panel as a player uses it: resetting progress asks first, and Back (or Escape)
 // on that question keeps everything; vibration can be switched off where the device vibrates,
-// and the game then asks for none. Enter and Space press a panel's main button.
+// and the game then asks for none. Enter presses a panel's main button; Space only drops.
 #include <gtest/gtest.h>
 
 #include "fx/feedback.h"
@@ -153,10 +153,13 @@ TEST(VibrationTest, LocksClearsAndBombsBuzzUntilSwitchedOffAndTheSettingIsKept) 
 
 // ---- Enter and Space on the game's panels ---------------------------------------------------
 
-TEST(PanelKeysTest, EnterStartsTheFirstLevelAndSpaceResumesWithoutDroppingThePiece) {
+TEST(PanelKeysTest, EnterPressesThePanelsMainButtonAndSpaceOnlyDrops) {
   Game game(GameOptions{.levelNum = 1});
   game.Step(2);
   ASSERT_TRUE(game.manager()->gamePause);
+  game.Key(Key::Space);
+  game.Step(2);
+  EXPECT_TRUE(Shown(game, "Instructions")) << "Space does not press Let's play";
   game.Key(Key::Enter);
   game.Step(2);
   EXPECT_FALSE(game.manager()->gamePause) << "Let's play";
@@ -166,11 +169,46 @@ TEST(PanelKeysTest, EnterStartsTheFirstLevelAndSpaceResumesWithoutDroppingThePie
   game.Step(30);
   game.Key(Key::Space);
   game.Step(2);
-  EXPECT_FALSE(game.manager()->gamePause) << "Resume";
-  EXPECT_EQ(game.piece()->fallTime, 0.4f) << "the Space that resumed did not drop the piece";
+  EXPECT_TRUE(game.manager()->gamePause) << "Space does not resume";
+  EXPECT_EQ(game.piece()->fallTime, 0.4f) << "nor does it drop the piece under the panel";
+  game.Key(Key::Enter);
+  game.Step(2);
+  EXPECT_FALSE(game.manager()->gamePause) << "Enter resumes";
+  EXPECT_EQ(game.piece()->fallTime, 0.4f) << "the Enter that resumed did not drop the piece";
   game.Key(Key::Space);
   game.Step(2);
-  EXPECT_NE(game.piece()->fallTime, 0.4f) << "the next Space drops it";
+  EXPECT_NE(game.piece()->fallTime, 0.4f) << "Space drops it";
+}
+
+// A player who drops with Space every half second through a game over keeps the summary in
+// front of them: Space never starts the next game.
+TEST(PanelKeysTest, SpaceThroughAGameOverLeavesTheSummaryShown) {
+  Game game(GameOptions{.levelNum = 3});
+  ASSERT_TRUE(game.StepUntilPiece());
+  game.manager()->GameOver();
+  for (int i = 0; i < 8; ++i) {
+    game.Key(Key::Space);
+    game.Step(30);
+    ASSERT_EQ(game.engine().activeScene(), kGameScene);
+    ASSERT_TRUE(Shown(game, "GameOverPanel")) << "after " << i + 1 << " presses";
+  }
+}
+
+// Enter waits until the panel has grown in: a press during the grow-in is not kept.
+TEST(PanelKeysTest, EnterDuringTheGrowInPressesNothing) {
+  Game game(GameOptions{.levelNum = 3});
+  ASSERT_TRUE(game.StepUntilPiece());
+  game.Click("Pause");
+  game.Step(1);
+  for (int frame = 1; frame < 14; ++frame) {  // the grow-in lasts a quarter second
+    game.Key(Key::Enter);
+    game.Step(1);
+    ASSERT_TRUE(game.manager()->gamePause) << "frame " << frame << " of the grow-in";
+  }
+  game.Step(4);
+  game.Key(Key::Enter);
+  game.Step(1);
+  EXPECT_FALSE(game.manager()->gamePause) << "grown in: Enter resumes";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The hub turns with the mouse alone on a desktop: a right-click off the panels, or a click on
 // the hub, turns it as the key Q does (with the falling piece's spin reaction); a click beside
-// the hub, a drag that starts on it, or either click over a button, does not.
+// the hub, a drag that starts on it, or either click over a button, does not. A click on the
+// hub is a tap: a drag that strays and comes back, or a long hold, is none.
 #include <algorithm>
 #include <string>
 
@@ -20,6 +21,9 @@ struct Press {
   bool right;
   Vec2 down, up;  // where the button goes down and up, in cells from the hub's centre
   bool turns;
+  Vec2 via{0, 0};  // where the held button passes on the way (cells), when `strays`
+  bool strays = false;
+  int heldFrames = 1;  // frames (1/60 s) the button is held between down and up
 };
 
 const Press kPresses[] = {
@@ -31,6 +35,17 @@ const Press kPresses[] = {
     {"click above the hub", false, {0, 6}, {0, 6}, false},
     {"drag from the hub", false, {0, 0}, {4, 0}, false},
     {"press on the hub released beside it", false, {0, 0}, {0, 3.2f}, false},
+    {"drag that moves the piece and comes back to the hub",
+     false,
+     {0, 0},
+     {0, 0},
+     false,
+     {4, 0},
+     true,
+     3},
+    {"drag down and back to the hub", false, {0, 0}, {0, 0}, false, {0, -4}, true, 3},
+    {"quick click held a little", false, {0, 0}, {0, 0}, true, {0, 0}, false, 8},
+    {"still hold of two seconds on the hub", false, {0, 0}, {0, 0}, false, {0, 0}, false, 120},
 };
 
 void PrintTo(const Press& p, std::ostream* os) {
@@ -59,8 +74,11 @@ TEST_P(MouseTurnTest, TurnsTheHubLikeQWhenItIsAClickOnTheHubOrARightClick) {
   } else {
     g.next().mouse = MouseState{.down = true, .held = true, .position = Screen(p.down)};
     g.Step();
-    g.next().mouse = MouseState{.held = true, .position = Screen(p.up)};
-    g.Step();
+    for (int i = 0; i < p.heldFrames; ++i) {
+      Vec2 at = p.strays && i == p.heldFrames / 2 ? p.via : p.up;
+      g.next().mouse = MouseState{.held = true, .position = Screen(at)};
+      g.Step();
+    }
     g.next().mouse = MouseState{.up = true, .position = Screen(p.up)};
   }
   g.Step();

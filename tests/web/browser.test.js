@@ -160,6 +160,20 @@ test('a mouse click presses buttons, as in a desktop browser', async () => {
   await phone.waitForState('the game to run', (s) => !s.panels.instructions && s.timeScale === 1);
 });
 
+test('a right-click turns the hub as on the desktop, and no menu opens over the game',
+     async () => {
+  const before = await phone.waitForState('a piece to steer', steerable);
+  await phone.evaluate(`(() => {
+    window.cwMenus = [];
+    window.addEventListener('contextmenu', (e) => window.cwMenus.push(e.defaultPrevented));
+  })()`);
+  await phone.page.mouse.click(195, 300, {button: 'right'});
+  const next = {4: 3, 3: 2, 2: 1, 1: 4}[before.spawner.plane];
+  await phone.waitForState(`the hub to turn to plane ${next}`, (s) => s.spawner.plane === next);
+  assert.deepEqual(await phone.evaluate('window.cwMenus'), [true],
+                   'the browser\'s own menu was kept closed');
+});
+
 test('Escape pauses and resumes', async () => {
   await phone.page.keyboard.press('Escape');
   await phone.waitForState('the pause panel', (s) => s.panels.pause && s.timeScale === 0);

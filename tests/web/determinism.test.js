@@ -23,7 +23,7 @@ const {ARTIFACTS, ROOT, findChromium} = require('./support.js');
 
 const RUNNER = process.env.CW_WEB_RUNNER || path.join(ROOT, 'build', 'web', 'runner-test');
 const LONG_GAME = path.join(ROOT, 'scenarios', 'long_game.jsonl');
-const LONG_GAME_HASH = 0x748fcc0cd1ee1f6cn;  // the same as kLongGameHash of the C++ test
+const LONG_GAME_HASH = 0xb930abd157d8f8b5n;  // the same as kLongGameHash of the C++ test
 
 let server, browser, page;
 const pageErrors = [];

@@ -154,6 +154,8 @@ describe(`held sideways (${SIDEWAYS})`, () => {
     assert.deepEqual([screen.width, screen.height], [844, 390], 'it covers the whole screen');
     assert.match(screen.text, /Turn your phone upright/);
     const s = await phone.waitForState('the start scene', (x) => x.scene === 0);
+    assert.doesNotMatch((await upright(phone)).text, /paused/,
+                        'no game runs on the title screen, so none is said to be paused');
     assert.equal(s.screen.away, true, 'the game is held');
     // A tap lands on the upright screen, not on the game behind it.
     const play = await phone.rect('Start');
@@ -174,6 +176,7 @@ describe(`held sideways (${SIDEWAYS})`, () => {
     await phone.page.setViewportSize({width: 844, height: 390});
     const held = await phone.waitForState('the pause', (x) => x.panels.pause && x.screen.away);
     assert.equal((await upright(phone)).shown, true);
+    assert.match((await upright(phone)).text, /Your game is paused/);
     assert.equal(held.timeScale, 0);
     await sleep(500);
     const later = await phone.state();
