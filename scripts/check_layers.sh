@@ -95,7 +95,7 @@ done < <(grep -rHnE '^\s*#\s*include\s*"platform/raster/' src tests bench tools 
          grep -v '^src/platform/raster/' || true)
 while IFS= read -r hit; do
   fail "$hit: includes name a path from a library's root, never with ../"
-done < <(grep -rHnE '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
+done < <(grep -rHnE --exclude-dir=node_modules '^\s*#\s*include\s*".*\.\./' src tests bench tools || true)
 
 [ "$status" -eq 0 ] && echo "layers: the engine, the backends, the game, the bot and the headless program keep to their own; one host assembles the game" >&2
 exit "$status"

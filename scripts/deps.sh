@@ -15,7 +15,8 @@ packages=(
 # Extra groups, asked for by the callers that need them.
 for group in "$@"; do
   case "$group" in
-    web) packages+=(emscripten nodejs npm chromium) ;;
+    web) packages+=(emscripten nodejs npm chromium firefox-esr webkit2gtk-driver xvfb xauth
+                    libgl1-mesa-dri) ;;
     node) packages+=(nodejs) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     window) packages+=(xvfb xauth libgl1-mesa-dri xdotool libx11-dev x11-utils) ;;

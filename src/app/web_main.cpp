@@ -1,7 +1,8 @@
-// Crosswell in the browser: loads the persistent folder and waits for the sounds that the sound
-// worker makes meanwhile (web_page.js), then wires the engine as the desktop does (local store
-// with its sign-in sheet, the start scene first) on the web backend and runs it on the page's
-// animation frames. Also the page's debug hook, which reads the game's state.
+// Crosswell in the browser: loads the persistent folder, then wires the engine as the desktop
+// does (local store with its sign-in sheet, the start scene first) on the web backend and runs
+// it on the page's animation frames; the sounds that the sound worker makes meanwhile join the
+// game when they are ready (web_page.js). Also the page's debug hook, which reads the game's
+// state, and the screen reader's view of the page (web_access.h).
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/game_dump.h"
 #include "app/game_host.h"
 #include "app/replay_recorder.h"
+#include "app/web_access.h"
 #include "backend/web_backend.h"
 #include "backend/web_haptics.h"
 #include "backend/web_storage.h"
@@ -24,7 +26,8 @@
 #include "platform/ui.h"
 
 extern "C" {
-// Calls ready(arg) once the sound worker's clips are WAV files in `dir` (web_page.js).
+// Calls ready(arg) once the sound worker's clips are WAV files in `dir` (web_page.js), at once
+// when they already are.
 void cw_sounds_wait(const char* dir, void (*ready)(void*), void* arg);
 }
 
@@ -45,6 +48,7 @@ struct WebGame {
   std::unique_ptr<WebHaptics> haptics;
   std::unique_ptr<GameHost> host;
   Engine* engine = nullptr;                  // the host's
+  PageAccess access;                         // the screen reader's view of the page
   std::unique_ptr<ReplayRecorder> recorder;  // every game, into /persistent/replays
   std::vector<DumpKey> dumpKeys;
   std::string answer;  // the debug hook's last answer, valid until its next call
@@ -75,6 +79,8 @@ void Start() {
   // Replays of every game go to the persistent folder too; a hidden page keeps the game so far.
   g->recorder = std::make_unique<ReplayRecorder>(ReplayRecorderDef{
       .storage = &g->host->storage(), .recordedBy = "browser", .roundTimeSteps = true});
+  // The hidden buttons' presses come in before the recorder sees the frame's input.
+  g->backend->taps.push_back(&g->access);
   g->backend->taps.push_back(g->recorder.get());
   // The screen size is known before the first scene lays itself out.
   InputFrame first;
@@ -143,6 +149,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_debug_state() {
                    {"top", in.safeArea.top},
                    {"bottom", in.safeArea.bottom}}},
                  {"away", game->backend->away()}};
+  // Whether motion is reduced, and whether the system asks for that.
+  d["motion"] = {{"reduced", game->engine->reducedMotion()},
+                 {"system", game->engine->access().systemReducedMotion}};
   game->answer = d.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return game->answer.c_str();
 }
@@ -164,9 +173,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int cw_game_running() {
 }
 
 int main() {
+  // The game draws as soon as its progress has loaded; the sounds join it when the sound
+  // worker (or the cache) has them: until then effects are silent and the music waits.
   cw::MountPersistentFolder(cw::kDataDir, [] {
+    cw::Start();
     cw_sounds_wait(
-        cw::kSoundsDir, [](void*) { cw::Start(); }, nullptr);
+        cw::kSoundsDir,
+        [](void*) {
+          if (cw::game) cw::game->host->audio().ClipsArrived();
+        },
+        nullptr);
   });
   return 0;
 }

@@ -24,6 +24,10 @@ ClipPtr SoundManager::LoadAudio(const std::string& path) {
 }
 
 ClipPtr SoundManager::GetAudio(const std::string& path) {
+  if (int arrivals = engine().audio().arrivals(); arrivals != arrivals_) {
+    arrivals_ = arrivals;
+    std::erase_if(dictAudio_, [](const auto& entry) { return !entry.second; });
+  }
   auto it = dictAudio_.find(path);
   if (it == dictAudio_.end()) it = dictAudio_.emplace(path, LoadAudio(path)).first;
   return it->second;
@@ -33,7 +37,13 @@ void SoundManager::PlayBGM(const std::string& name, float volume) {
   engine().log().Write("111");
   AudioSource* source = audioSource_.Get();
   if (source) source->Stop();
+  waitingBGM_.clear();
   ClipPtr clip = GetAudio(name);
+  if (!clip && source) {
+    waitingBGM_ = name;
+    waitingVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    waitingSince_ = engine().audio().arrivals();
+  }
   if (!clip || !source) return;
   source->clip = clip;
   source->SetVolume(std::clamp(volume, 0.0f, 1.0f));
@@ -57,7 +67,14 @@ void SoundManager::SetMusic(bool on) {
 }
 
 void SoundManager::StopBGM() {
+  waitingBGM_.clear();
   if (AudioSource* source = audioSource_.Get()) source->Stop();
+}
+
+void SoundManager::LateTick() {
+  if (waitingBGM_.empty() || engine().audio().arrivals() == waitingSince_) return;
+  std::string name = waitingBGM_;
+  PlayBGM(name, waitingVolume_);  // waits again if its clip is still missing
 }
 
 void SoundManager::PlaySound(const std::string& path, float volume, float fixVolume) {
@@ -68,10 +85,12 @@ void SoundManager::PlaySound(const std::string& path, float volume, float fixVol
 }
 
 void SoundManager::Mute() {
+  waitingVolume_ = 0;
   if (AudioSource* source = audioSource_.Get()) source->SetVolume(0);
 }
 
 void SoundManager::NoMute() {
+  waitingVolume_ = 1;
   if (AudioSource* source = audioSource_.Get()) source->SetVolume(1);
 }
 

@@ -1,8 +1,10 @@
 // The sound manager: one audio source for the music and every effect, a clip cache keyed by
-// resource path (a path is looked up once, found or not), and mute. Reached through its
-// single instance, the one set up last. The music has a switch of its own in the preferences
-// (`prefs.json`, key `music`): with it off the music stays silent while the effects play; the
-// sound's own mute (the progress record's volume) still silences both.
+// resource path (a path is looked up once, found or not, until more clips arrive), and mute.
+// Music asked for before its clip has arrived starts once it does; effects asked for before
+// theirs are silent. Reached through its single instance, the one set up last. The music has a
+// switch of its own in the preferences (`prefs.json`, key `music`): with it off the music stays
+// silent while the effects play; the sound's own mute (the progress record's volume) still
+// silences both.
 #pragma once
 
 #include <map>
@@ -21,6 +23,8 @@ class SoundManager : public Component {
   static Ref<SoundManager> instance;
 
   void Setup() override;
+  // Starts the music that waited for its clip, once clips have arrived.
+  void LateTick() override;
 
   // Restarts the music from the beginning with `name`, at `volume` limited to 0 to 1.
   void PlayBGM(const std::string& name, float volume);
@@ -44,6 +48,10 @@ class SoundManager : public Component {
 
   Ref<AudioSource> audioSource_;
   std::map<std::string, ClipPtr> dictAudio_;
+  int arrivals_ = 0;        // Audio::arrivals() when the cache last looked
+  std::string waitingBGM_;  // music asked for before its clip was there
+  float waitingVolume_ = 0;
+  int waitingSince_ = 0;  // Audio::arrivals() when it began to wait
 };
 
 // PlaySound on the single instance, or nothing when there is none.

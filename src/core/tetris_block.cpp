@@ -212,6 +212,9 @@ void TetrisBlock::CameraShake() {
     duration = 0.15f;
     strength = 0.06f;
   }
+  // Reduced motion keeps the camera still; the shake still runs (and draws its random
+  // directions), so the game deals the same pieces either way.
+  if (engine().reducedMotion()) strength = 0;
   if (duration > 0)
     if (Camera* cam = engine().MainCamera()) {
       // A shake still running is finished first, so the camera never drifts from its place.
@@ -316,6 +319,8 @@ void TetrisBlock::RemoveBlockWithEffect(Grid& grid, int column, int row) {
   if (particleSystemObj)
     particle = &e.Instantiate(particleSystemObj, p, q * Quat::Euler(-90, 0, 0));
   if (blockLightObj) light = &e.Instantiate(blockLightObj, p, q);
+  if (light && e.reducedMotion())
+    if (auto* r = light->GetComponent<Renderer>()) r->material.color.a *= Access::kReducedFlash;
   if (particle)
     if (auto* ps = particle->GetComponent<ParticleSystem>()) {
       ps->useUnscaledTime = true;
@@ -398,6 +403,9 @@ void TetrisBlock::AddScore(int plane) {
     if (other != own) *other += 0.1f;
   FixScoreCoefficient();
   ShowGetScore(points);
+  engine().access().Say(
+      "Row cleared: " + std::to_string(points) + " points" +
+      (gm->residualScore > 0 ? ", " + std::to_string(gm->residualScore) + " to go." : "."));
   GameStats::RowScored(plane);
 }
 

@@ -112,6 +112,8 @@ void GameManager::Start() {
   portalObj = engine().Find("Portal");
   logOutObj = engine().Find("Logout");
   ShowStartLevelText();
+  engine().access().Say("Level " + std::to_string(levelNum) + ". " +
+                        std::to_string(std::max(0, residualScore)) + " points to go.");
   if (level)
     if (SoundManager* sm = SoundManager::instance.Get())
       sm->PlayBGM(SoundGlobal::BGM, level->volume);

@@ -104,6 +104,24 @@ void GameStats::EndGame(bool won) {
   s.newBestLevel = won && saved_.bestLevel > atStart_.bestLevel;
   s.serial = ++summarySerial;
   summary_ = s;
+  engine().access().Say(SummarySentence(s));
+}
+
+std::string SummarySentence(const GameStats::Summary& s) {
+  const GameStats::Figures& g = s.game;
+  auto count = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text = s.won ? "Level " + std::to_string(g.level) + " cleared!"
+                           : "Game over: a block stood above the dashed line.";
+  text += " Score " + std::to_string(g.score) + ", " + count(g.rows, "row", "rows") +
+          ", longest combo " + std::to_string(g.bestCombo) + ".";
+  std::string bests;
+  for (auto [isNew, what] : {std::pair{s.newBestScore, "score"}, std::pair{s.newBestRows, "rows"},
+                             std::pair{s.newBestCombo, "combo"}})
+    if (isNew) bests += std::string(bests.empty() ? "" : ", ") + what;
+  if (!bests.empty()) text += " New best " + bests + ".";
+  return text;
 }
 
 void GameStats::Save() {

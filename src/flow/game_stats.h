@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/engine.h"
 #include "save/stats_file.h"
@@ -78,5 +79,10 @@ class GameStats : public Component {
   bool wasPaused_ = false;
   std::optional<Summary> summary_;
 };
+
+// What a screen reader hears at the end of a game: won or lost, the game's score, rows and
+// longest combo, and the records it beat ("Level 2 cleared! Score 60, 3 rows, longest combo 2.
+// New best score.").
+std::string SummarySentence(const GameStats::Summary& summary);
 
 }  // namespace cw

@@ -1,5 +1,5 @@
 // The breathing pulse: the object swells to (1 + maxScaleIncrease) times its resting scale and
-// back, for ever, with an in-out sine ease on game time.
+// back, for ever, with an in-out sine ease on game time; under reduced motion it keeps still.
 #pragma once
 
 #include "platform/engine.h"
@@ -14,6 +14,8 @@ class BreathingAnimation : public Component {
   void Start() override;
   // Starts a pulse from the current scale (a second call adds a second tween on the scale).
   void StartBreathing();
+  // Follows a change of the reduced-motion setting while it breathes.
+  void LateTick() override;
   // Stops every tween of this object where it is, without completing it.
   void KillTweens();
 
@@ -21,6 +23,7 @@ class BreathingAnimation : public Component {
 
  private:
   Vec3 originalScale_{1, 1, 1};
+  bool still_ = false;
 };
 
 }  // namespace cw

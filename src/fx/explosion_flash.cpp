@@ -5,6 +5,10 @@ namespace cw {
 void ExplosionFlash::Start() {
   startScale_ = transform().localScale;
   if (auto* s = gameObject().GetComponent<SpriteRenderer>()) startAlpha_ = s->color.a;
+  if (engine().reducedMotion()) {
+    growth = 1;
+    startAlpha_ *= Access::kReducedFlash;
+  }
 }
 
 void ExplosionFlash::Tick() {

@@ -73,6 +73,10 @@ void RiseAndFade::Start() {
   startScale_ = transform().localScale;
   if (auto* tm = gameObject().GetComponent<TextMesh>()) startAlpha_ = tm->color.a;
   if (auto* s = gameObject().GetComponent<SpriteRenderer>()) startAlpha_ = s->color.a;
+  if (flash && engine().reducedMotion()) {
+    growth = 1;
+    startAlpha_ *= Access::kReducedFlash;
+  }
 }
 
 void RiseAndFade::Tick() {

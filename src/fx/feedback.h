@@ -52,6 +52,7 @@ class RiseAndFade : public Component {
   float rise = 1.6f;     // world units risen by then
   float growth = 1;      // scale reached by then (a flash that widens)
   float hold = 0.5f;     // share of the time fully shown before the fade begins
+  bool flash = false;    // a flash: under reduced motion it neither grows nor shines fully
 
   void Start() override;
   void Tick() override;

@@ -117,6 +117,10 @@ class Audio {
   // every clip is held in memory). For devices that read clips through ClipStream.
   void StreamClipsLongerThan(float seconds) { streamLongerThan_ = seconds; }
   int loadCount() const { return loads_; }
+  // Clips that were missing may be there now (the web page's sounds arrive after its first
+  // frame): callers that remembered a clip as missing look again when this count has moved.
+  void ClipsArrived() { ++arrivals_; }
+  int arrivals() const { return arrivals_; }
   const std::string& assetsRoot() const { return root_; }
 
   AudioDevice* device() { return device_; }
@@ -138,6 +142,7 @@ class Audio {
   AudioDevice* device_;
   int nextSource_ = 1;
   int loads_ = 0;
+  int arrivals_ = 0;
   float streamLongerThan_ = 0;
   std::vector<Request> requests_;
 };

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/access.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -170,6 +171,12 @@ class Engine {
   // Puts another vibration service in place (null: one that only counts) and returns the one
   // before, for a stretch of frames that must not be felt.
   Haptics* SwapHaptics(Haptics* haptics);
+  // What a screen reader is told, and whether the system asks for reduced motion.
+  Access& access() { return access_; }
+  const Access& access() const { return access_; }
+  // Whether the landing shake, the flashes and the breathing keep still: the player's
+  // "Reduce motion" setting, or the system's wish when the player has not chosen.
+  bool reducedMotion() { return access_.ReducedMotion(prefs()); }
 
   // Runs `build` as one creation operation: set-ups of everything it adds run at its end.
   void Build(const std::function<void()>& build);
@@ -199,6 +206,7 @@ class Engine {
   Time time_;
   Input input_;
   Random random_;
+  Access access_;
   Routines routines_{time_};
   Tweens tweens_{time_, random_};
   std::unique_ptr<Log> ownLog_;

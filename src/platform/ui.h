@@ -90,9 +90,12 @@ float DrawnFontSize(const Text& text, float width);
 class Button : public Component {
  public:
   static constexpr uint32_t kRoles = kRoleButton;
-  bool interactable = true;                      // false: no press, click or key reaches it
-  bool submit = false;                           // the main button of its panel: Enter presses it
-  bool cancel = false;                           // the way back of its panel: Escape presses it
+  bool interactable = true;  // false: no press, click or key reaches it
+  bool submit = false;       // the main button of its panel: Enter presses it
+  bool cancel = false;       // the way back of its panel: Escape presses it
+  // What a screen reader calls it, for a button that shows a picture; "{}" stands for the
+  // texts on it ("Bomb: {} left"), which otherwise follow.
+  std::string spokenName;
   static constexpr float kPressedScale = 0.94f;  // a pressed button shrinks a little
   static constexpr float kPressFlash = 0.12f;    // real seconds a click stays shown at least
 

@@ -58,10 +58,12 @@ void SetLabelComponent(Button& button, const std::function<void(GameObject&)>& a
 
 }  // namespace
 
-// A round bomb button with a count badge; `icon` draws the picture inside it.
-Text& MakeBombButton(Engine& e, const std::string& name, Transform& root, float x,
-                     const std::function<void(Transform&)>& icon) {
+// A round bomb button with a count badge; `icon` draws the picture inside it, `spoken` names
+// it for a screen reader (the count follows).
+Text& MakeBombButton(Engine& e, const std::string& name, const std::string& spoken, Transform& root,
+                     float x, const std::function<void(Transform&)>& icon) {
   Button& b = MakeButton(e, name, root, {0, 0}, {150, 150}, "", kSecondary, [] {});
+  b.spokenName = spoken;
   GameObject& o = b.gameObject();
   o.GetComponent<UIRect>()->anchor = {0, 0};
   o.transform().localPosition = {x, 60 + 75, 0};
@@ -96,19 +98,22 @@ Image& AddIconPart(Engine& e, Transform& parent, Sprite sprite, Vec2 at, Vec2 si
 void BuildBombs(Engine& e, Transform& root, Level& level, SpawnTetromino& spawner,
                 GameSaveManager& save) {
   // The first bomb: a round bomb with a lit fuse. It removes the falling piece.
-  Text& boomCount = MakeBombButton(e, "Boom", root, 60 + 75, [&](Transform& t) {
-    AddIconPart(e, t, Sprite::RoundRect, {16, 24}, {12, 34}, theme::Hex(0xC9B27C), -35);
-    AddIconPart(e, t, Sprite::SoftCircle, {28, 42}, {44, 44}, theme::kFlame);
-    AddIconPart(e, t, Sprite::Circle, {-4, -8}, {80, 80}, theme::Hex(0x0B1020));
-    AddIconPart(e, t, Sprite::Circle, {-22, 10}, {20, 20}, Color{1, 1, 1, 0.35f});
-  });
+  Text& boomCount = MakeBombButton(
+      e, "Boom", "Bomb: {} left, removes the falling piece", root, 60 + 75, [&](Transform& t) {
+        AddIconPart(e, t, Sprite::RoundRect, {16, 24}, {12, 34}, theme::Hex(0xC9B27C), -35);
+        AddIconPart(e, t, Sprite::SoftCircle, {28, 42}, {44, 44}, theme::kFlame);
+        AddIconPart(e, t, Sprite::Circle, {-4, -8}, {80, 80}, theme::Hex(0x0B1020));
+        AddIconPart(e, t, Sprite::Circle, {-22, 10}, {20, 20}, Color{1, 1, 1, 0.35f});
+      });
   // The second bomb: a blast wave. It empties the active well.
-  Text& boom2Count = MakeBombButton(e, "Boom2", root, 60 + 75 + 190, [&](Transform& t) {
-    AddIconPart(e, t, Sprite::Ring, {0, 0}, {104, 104}, Color{1, 1, 1, 0.55f});
-    AddIconPart(e, t, Sprite::Ring, {0, 0}, {74, 74}, theme::kFlame);
-    AddIconPart(e, t, Sprite::Circle, {0, 0}, {44, 44}, theme::kEmber);
-    AddIconPart(e, t, Sprite::SoftCircle, {0, 0}, {60, 60}, theme::Hex(0xFFD27A, 0.9f));
-  });
+  Text& boom2Count = MakeBombButton(
+      e, "Boom2", "Blast: {} left, empties the active well", root, 60 + 75 + 190,
+      [&](Transform& t) {
+        AddIconPart(e, t, Sprite::Ring, {0, 0}, {104, 104}, Color{1, 1, 1, 0.55f});
+        AddIconPart(e, t, Sprite::Ring, {0, 0}, {74, 74}, theme::kFlame);
+        AddIconPart(e, t, Sprite::Circle, {0, 0}, {44, 44}, theme::kEmber);
+        AddIconPart(e, t, Sprite::SoftCircle, {0, 0}, {60, 60}, theme::Hex(0xFFD27A, 0.9f));
+      });
   // A spent bomb looks spent and answers a press; its listener goes before the bomb's own.
   for (auto [name, second] : {std::pair{"Boom", false}, std::pair{"Boom2", true}}) {
     GameObject* button = e.FindIncludingInactive(name);
@@ -259,6 +264,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   // ---- Bottom band: the pause button -----------------------------------------------------
   Button& pause =
       MakeButton(e, "Pause", root, {0, 0}, {150, 150}, "", kSecondary, call(&GameManager::Pause));
+  pause.spokenName = "Pause";
   GameObject& pauseObj = pause.gameObject();
   pauseObj.GetComponent<UIRect>()->anchor = {1, 0};
   pauseObj.transform().localPosition = {-60 - 75, 60 + 75, 0};
@@ -394,6 +400,12 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
       PlaySound(SoundGlobal::AnNiu, lv ? lv->volume : 1, 1);
       Feedback::SetVibration(*engine, !Feedback::VibrationOn(*engine));
     });
+  // Reduce motion: the landing shake, the flashes and the breathing keep still (kept in the
+  // preferences; until the player chooses, the system's wish holds).
+  settingsMain.AddButton("Motion", "Reduce motion: Off", kSecondary, [engine, lv] {
+    PlaySound(SoundGlobal::AnNiu, lv ? lv->volume : 1, 1);
+    Access::SetReducedMotion(engine->prefs(), !engine->reducedMotion());
+  });
   settingsMain.AddButton("Reset", "Reset progress", kDanger, confirmCall(&ResetConfirm::Ask))
       .AddButton("About", "About", kSecondary, call(&GameManager::OpenAboutPanel))
       .Gap(4)  // the way back stands a little apart from the switches
@@ -420,6 +432,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   if (canVibrate)
     if (Button* v = e.FindButton("Vibration", false))
       SetLabelComponent(*v, [](GameObject& l) { l.AddComponent<VibrationLabel>(); });
+  if (Button* m = e.FindButton("Motion", false))
+    SetLabelComponent(*m, [](GameObject& l) { l.AddComponent<ReduceMotionLabel>(); });
   settings.SetActive(false);
   gm.gameSettingObj = &settings;
 

@@ -86,6 +86,7 @@ void SaveNotice::Tell(const std::string& why) {
   shownAt_ = engine().time().realtimeAsDouble();
   card->SetActive(true);
   ApplyFade(0);
+  engine().access().Say(std::string(kTitle) + ": " + reason_ + ".");
 }
 
 void SaveNotice::ApplyFade(float alpha) {

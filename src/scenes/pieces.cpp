@@ -147,6 +147,7 @@ Prefab RowFlashTemplate() {
                   f.rise = 0;
                   f.growth = 1.35f;
                   f.hold = 0;
+                  f.flash = true;
                   return o;
                 }};
 }

@@ -208,6 +208,11 @@ void VibrationLabel::Tick() {
     t->text = Feedback::VibrationOn(engine()) ? "Vibration: On" : "Vibration: Off";
 }
 
+void ReduceMotionLabel::Tick() {
+  if (auto* t = gameObject().GetComponent<Text>())
+    t->text = engine().reducedMotion() ? "Reduce motion: On" : "Reduce motion: Off";
+}
+
 float WellBadge::value() const {
   const TextMesh* t = label.Get();
   if (!t || t->text.size() < 2) return 1;

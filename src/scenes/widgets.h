@@ -122,6 +122,12 @@ class VibrationLabel : public Component {
   void Tick() override;
 };
 
+// "Reduce motion: On" or "Reduce motion: Off": the player's setting, or the system's wish.
+class ReduceMotionLabel : public Component {
+ public:
+  void Tick() override;
+};
+
 // The multiplier label of one well: on its own well, along the well's axis just outside the
 // hub, upright, green with an arrow up above 1, red with an arrow down below 1, plain at 1. A
 // dark pill behind the label and its arrow keeps it readable over the settled blocks there.

@@ -1,7 +1,9 @@
 // The sound manager: the clip cache, the music with its volume limits, one-shots over the
-// music at source volume x volume x factor, mute, the "111" log line, and the single instance.
+// music at source volume x volume x factor, mute, the "111" log line, the single instance, and
+// clips that arrive after the game has started (the web page's first frame does not wait).
 #include "audio/sound_manager.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/engine.h"
 #include "support/game_fixture.h"
 #include "support/play.h"
+#include "support/temp_dir.h"
 
 namespace cw {
 namespace {
@@ -186,6 +189,63 @@ TEST_F(SoundManagerTest, RequestsReachTheManagerSetUpLastAndNothingWhenThereIsNo
   PlaySound(SoundGlobal::AnNiu, 1, 1);
   EXPECT_TRUE(audio.TakeRequests().empty());
   EXPECT_TRUE(Only(Take(), "oneshot").empty());
+}
+
+// The clips come later, as the web page's sounds do: until they arrive effects are silent and
+// the music waits; once they have, the music starts at the volume asked (or muted, if the
+// player muted meanwhile) and effects sound. Music stopped meanwhile stays stopped.
+TEST(SoundsArrivingLateTest, TheMusicStartsWhenItsClipArrivesAndEffectsSoundFromThen) {
+  const struct {
+    const char* name;
+    bool muteMeanwhile, stopMeanwhile;
+    bool plays;
+    float volume;
+  } cases[] = {{"plain", false, false, true, 0.5f},
+               {"muted meanwhile", true, false, true, 0},
+               {"stopped meanwhile", false, true, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir assets;
+    Log log;
+    log.echo = false;
+    RecordingAudioDevice device;
+    Audio audio{assets.path(), &device};
+    Engine engine{EngineDef{.log = &log, .audio = &audio}};
+    GameObject& o = engine.Create("SoundManager");
+    AudioSource& source = o.AddComponent<AudioSource>();
+    SoundManager& sound = o.AddComponent<SoundManager>();
+    engine.Frame(1.0 / 60, InputFrame{});
+
+    sound.PlayBGM(SoundGlobal::BGM, 0.5f);
+    sound.PlaySound(SoundGlobal::XiaoChu, 1, 1);
+    if (c.muteMeanwhile) sound.Mute();
+    if (c.stopMeanwhile) sound.StopBGM();
+    engine.Frame(1.0 / 60, InputFrame{});
+    EXPECT_FALSE(source.isPlaying()) << "no clip yet";
+    auto oneShots = [&device] {
+      size_t n = 0;
+      for (const Event& e : device.events) n += e.what == "oneshot";
+      return n;
+    };
+    EXPECT_EQ(oneShots(), 0u) << "an effect before its clip is silent";
+
+    std::filesystem::create_directories(assets / "Music");
+    for (const char* clip : {SoundGlobal::BGM, SoundGlobal::XiaoChu})
+      std::filesystem::copy_file(std::string(CW_SOURCE_DIR) + "/assets/" + clip + ".wav",
+                                 assets / (std::string(clip) + ".wav"));
+    engine.Frame(1.0 / 60, InputFrame{});
+    EXPECT_FALSE(source.isPlaying()) << "the manager looks again only when told";
+    audio.ClipsArrived();
+    engine.Frame(1.0 / 60, InputFrame{});
+    EXPECT_EQ(source.isPlaying(), c.plays);
+    if (c.plays) {
+      EXPECT_EQ(source.clip->path, SoundGlobal::BGM);
+      EXPECT_EQ(source.volume(), c.volume);
+    }
+    device.events.clear();
+    sound.PlaySound(SoundGlobal::XiaoChu, 1, 1);
+    EXPECT_EQ(oneShots(), 1u) << "the missing effect sounds now";
+  }
 }
 
 TEST(SoundInGameTest, TwoRowsOfOneLockPlayTheClearSoundTwiceTogether) {

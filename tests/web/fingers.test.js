@@ -1,7 +1,8 @@
 // Every finger, on every portrait size: a second finger that becomes the first touch starts a
 // gesture of its own (its small moves move nothing, however far it is from where the first
 // finger began), a touch that the system cancels is no tap for the hub or the piece, and none
-// of this leaves a complaint in the console (the page cancels only what may be cancelled).
+// of this leaves a complaint in the console (the page cancels only what may be cancelled); a
+// pinch and a double tap zoom nothing.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -69,6 +70,26 @@ for (const device of PORTRAIT) {
       const s2 = await phone.waitForState('a tap to turn the hub',
                                           (x) => x.spawner.plane !== s0.spawner.plane);
       assert.equal(s2.spawner.plane, s0.spawner.plane === 1 ? 4 : s0.spawner.plane - 1);
+    });
+
+    // The page lets the player zoom (no user-scalable=no), so it is the game's own touch
+    // handling and touch-action that keep a pinch or a double tap on the game from zooming
+    // it; the same pinch zooms a plain page five times here.
+    test('a pinch and a double tap on the game zoom nothing', async () => {
+      const y = h * 0.45;
+      await phone.touch('touchStart', [{x: w / 2 - 15, y, id: 5}, {x: w / 2 + 15, y, id: 6}]);
+      for (let i = 1; i <= 10; ++i) {
+        await sleep(30);
+        await phone.touch('touchMove', [{x: w / 2 - 15 - i * 12, y, id: 5},
+                                        {x: w / 2 + 15 + i * 12, y, id: 6}]);
+      }
+      await phone.touch('touchEnd');
+      await phone.page.touchscreen.tap(w / 2, y);
+      await sleep(80);
+      await phone.page.touchscreen.tap(w / 2, y);
+      await sleep(500);
+      const view = await phone.evaluate('[visualViewport.scale, scrollX, scrollY]');
+      assert.deepEqual(view, [1, 0, 0], 'the page is neither zoomed nor scrolled');
     });
 
     test('the console stays clean', async () => {

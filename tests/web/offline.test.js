@@ -14,8 +14,8 @@ const {after, before, test} = require('node:test');
 const {spawn} = require('node:child_process');
 
 const {finishSite} = require('../../scripts/web_site.js');
-const {SITE, figureBook, findChromium, openSession, serveSite, sleep} = require('./support.js');
-const {decodePng} = require('./png.js');
+const {SITE, figureBook, findChromium, openSession, readPng, serveSite, sleep} =
+    require('./support.js');
 
 let site, server, phone, firstBuild;
 const book = figureBook('offline');
@@ -75,13 +75,13 @@ test('the manifest makes the page installable, with icons of our own', async () 
               `an icon of ${size} px`);
   assert.ok(manifest.icons.some((i) => i.purpose === 'maskable'), 'a maskable icon');
   for (const icon of manifest.icons) {
-    const png = decodePng(fs.readFileSync(path.join(site, icon.src)));
+    const png = readPng(fs.readFileSync(path.join(site, icon.src)));
     assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.src);
     // The hub in the middle, in the accent colour; maskable icons fill their square.
     const middle = png.pixel(png.width / 2 - png.width * 0.06, png.height / 2);
     assert.ok(middle[2] > 150, `${icon.src}: the hub ${middle}`);
-    if (icon.purpose === 'maskable') assert.ok(png.pixel(0, 0)[3] === undefined ||
-                                               png.pixel(0, 0).length === 3, 'opaque');
+    if (icon.purpose === 'maskable')
+      assert.equal(png.alpha(0, 0), 255, `${icon.src}: a maskable icon is opaque to its corners`);
   }
 });
 

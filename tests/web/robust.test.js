@@ -7,6 +7,8 @@
 const assert = require('node:assert/strict');
 const {after, before, describe, test} = require('node:test');
 
+const {default: pixelmatch} = require('pixelmatch');  // an ES module
+
 const {near, openSession, sleep, steerable} = require('./support.js');
 const loudness = require('../../src/backend/loudness.json');
 
@@ -77,10 +79,9 @@ describe('a running game on a phone', () => {
     await phone.waitFor('a whole redraw', `Module.crosswellDraw().frames > ${still}`);
     await sleep(100);
     const whole = await phone.screenshot('web-damage-whole.png');
-    let differing = 0;
-    for (let y = 0; y < whole.height; ++y)
-      for (let x = 0; x < whole.width; ++x)
-        if (kept.pixel(x, y).some((v, i) => v !== whole.pixel(x, y)[i])) ++differing;
+    // Every pixel, exactly: no tolerance and anti-aliased edges included.
+    const differing = pixelmatch(kept.data, whole.data, null, whole.width, whole.height,
+                                 {threshold: 0, includeAA: true});
     assert.equal(differing, 0, 'pixels that the kept frame shows otherwise');
     await phone.tapButton('Resume');
     await phone.waitForState('the game to go on', (s) => !s.panels.pause && s.timeScale === 1);

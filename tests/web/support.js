@@ -13,7 +13,7 @@ const path = require('node:path');
 
 const {chromium} = require('playwright-core');
 const {serve} = require('../../scripts/serve.js');
-const {decodePng} = require('./png.js');
+const {PNG} = require('pngjs');
 
 const ROOT = path.join(__dirname, '..', '..');
 const SITE = process.env.CW_WEB_SITE || path.join(ROOT, 'build', 'web', 'site');
@@ -56,6 +56,16 @@ function isPageFault(message) {
   if (message.type === 'error') return true;
   return new RegExp('Ignored attempt to cancel|Blocked call to navigator\\.vibrate|' +
                     'AudioContext was not allowed to start|\\[Intervention\\]').test(message.text);
+}
+
+// A PNG file's pixels (pngjs reads every kind, always as RGBA): width, height, data (RGBA
+// bytes, row by row), pixel(x, y) as [r, g, b] and alpha(x, y); coordinates are rounded down.
+function readPng(buffer) {
+  const png = PNG.sync.read(buffer);
+  const at = (x, y) => (Math.floor(y) * png.width + Math.floor(x)) * 4;
+  return {width: png.width, height: png.height, data: png.data,
+          pixel: (x, y) => Array.from(png.data.subarray(at(x, y), at(x, y) + 3)),
+          alpha: (x, y) => png.data[at(x, y) + 3]};
 }
 
 // Serves a site folder on 127.0.0.1 and counts what it sends: `moved()` totals the bytes of the
@@ -251,7 +261,7 @@ class Session {
   // Takes a screenshot into artifacts/ and returns its pixels.
   async screenshot(name) {
     fs.mkdirSync(ARTIFACTS, {recursive: true});
-    return decodePng(await this.page.screenshot({path: path.join(ARTIFACTS, name)}));
+    return readPng(await this.page.screenshot({path: path.join(ARTIFACTS, name)}));
   }
 
   // Hides the page as switching to another app does, or shows it again.
@@ -292,6 +302,6 @@ function figureBook(name) {
 
 module.exports = {
   ARTIFACTS, DEVICES, MIN_TARGET, PORTRAIT, ROOT, SIDEWAYS, SITE, WAIT_MS,
-  columns, figureBook, findChromium, isPageFault, near, openSession, serveSite, sleep,
+  columns, figureBook, findChromium, isPageFault, near, openSession, readPng, serveSite, sleep,
   steerable,
 };

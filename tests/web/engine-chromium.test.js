@@ -1,0 +1,8 @@
+// The checks every browser engine must pass (engine_checks.js), in chromium: engines.js says how
+// it is driven and what it cannot emulate.
+'use strict';
+
+const {defineLooks, definePageChecks} = require('./engine_checks.js');
+
+definePageChecks('chromium');
+defineLooks('chromium', ['390x844', '360x640', '320x568']);

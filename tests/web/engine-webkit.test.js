@@ -1,0 +1,8 @@
+// The checks every browser engine must pass (engine_checks.js), in webkit: engines.js says how
+// it is driven and what it cannot emulate.
+'use strict';
+
+const {defineLooks, definePageChecks} = require('./engine_checks.js');
+
+definePageChecks('webkit');
+defineLooks('webkit', ['447x844', '447x640']);
