@@ -18,6 +18,10 @@ constexpr float kItemGap = 24;       // between buttons, and after the title
 constexpr float kLineSpacing = 1.42f;
 constexpr float kButtonWidth = 600;
 constexpr float kTextGap = 36;  // between text and what follows it
+// A card of a title and more buttons than this takes its wide shape as two columns of buttons
+// under its title: in one column beside the title they would stand taller than a phone held
+// sideways (the settings).
+constexpr size_t kMostButtonsInOneWideColumn = 5;
 
 float LineHeight(float size) {
   return std::round(size * kLineSpacing);
@@ -273,6 +277,38 @@ CardLayout::Shapes CardLayout::Measure() const {
     s.tallAt.push_back({0, s.tall.y / 2 - tallY[i]});
     s.wideAt.push_back(button ? Vec2{rightX, s.wide.y / 2 - rightTop - wideY[i]}
                               : Vec2{leftX, s.wide.y / 2 - wideY[i]});
+  }
+  // Only a title and buttons, and many of them: the title on top, the buttons under it in two
+  // columns, each read from the top down (the first column first), as the tall shape reads.
+  size_t buttonCount = 0;
+  bool titleAndButtons = true;
+  for (const Item& it : items_) {
+    buttonCount += it.kind == Item::Kind::Button;
+    titleAndButtons =
+        titleAndButtons && (it.kind == Item::Kind::Title || it.kind == Item::Kind::Button ||
+                            it.kind == Item::Kind::Gap);
+  }
+  if (titleAndButtons && buttonCount > kMostButtonsInOneWideColumn) {
+    const size_t rows = (buttonCount + 1) / 2;
+    const float rowsHeight =
+        static_cast<float>(rows) * theme::kTarget + static_cast<float>(rows - 1) * kItemGap;
+    s.wide = {2 * buttons + 3 * theme::kCardMargin,
+              2 * kPadding + kTitleHeight + kItemGap + rowsHeight};
+    const float top = s.wide.y / 2 - kPadding;
+    const float columnX = buttons / 2 + theme::kCardMargin / 2;
+    size_t b = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i].kind != Item::Kind::Button) {
+        s.wideAt[i] = {0, top - kTitleHeight / 2};  // the title (a gap shows nothing)
+        continue;
+      }
+      const size_t column = b / rows, row = b % rows;
+      ++b;
+      s.wideAt[i] = {column == 0 ? -columnX : columnX,
+                     top - kTitleHeight - kItemGap -
+                         static_cast<float>(row) * (theme::kTarget + kItemGap) -
+                         theme::kTarget / 2};
+    }
   }
   return s;
 }
