@@ -4,7 +4,7 @@
 // measurement, not a test: it asserts nothing and prints its figures (also kept in
 // artifacts/web-lighthouse.json). Lighthouse is pinned in bench/web/package-lock.json.
 //
-//   bench/web/lighthouse.sh [--runs N] [--site DIR]
+//   bench/web/run.sh lighthouse [--runs N] [--site DIR]
 //
 //   --runs N    Lighthouse runs and fresh first visits; medians are printed (default 3)
 //   --site DIR  the built site to measure (default build/web/site)
