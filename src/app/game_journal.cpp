@@ -8,10 +8,13 @@
 
 #include "app/game_dump.h"
 #include "app/replay_recorder.h"
+#include "audio/sound_manager.h"
 #include "backend/headless.h"
 #include "flow/game_manager.h"
 #include "flow/game_stats.h"
 #include "flow/scene_ids.h"
+#include "fx/feedback.h"
+#include "platform/access.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/frame_loop.h"
@@ -456,6 +459,45 @@ std::optional<Journal> ReadJournal(const std::string& text, std::string* why) {
   return j;
 }
 
+namespace {
+
+// The player's switches (music, vibration, reduced motion) live in the preferences, which hold
+// what the player chose last, not what they were when the game began: playing the journal's
+// presses of them again would flip them away from that choice. They are taken before a rebuild
+// and put back after it.
+struct PlayerSwitches {
+  bool music = true, vibration = true;
+  std::optional<int> reduceMotion;  // none: the system's wish holds
+
+  static PlayerSwitches Take(Engine& engine) {
+    PlayerSwitches s{.music = SoundManager::MusicOn(engine),
+                     .vibration = Feedback::VibrationOn(engine)};
+    if (engine.prefs().HasKey(Access::kReduceMotionKey))
+      s.reduceMotion = engine.prefs().GetInt(Access::kReduceMotionKey);
+    return s;
+  }
+
+  void PutBack(Engine& engine) const {
+    if (SoundManager* sm = SoundManager::instance.Get();
+        sm && SoundManager::MusicOn(engine) != music)
+      sm->SetMusic(music);
+    if (Feedback::VibrationOn(engine) != vibration) Feedback::SetVibration(engine, vibration);
+    Prefs& prefs = engine.prefs();
+    const std::optional<int> now = prefs.HasKey(Access::kReduceMotionKey)
+                                       ? std::optional<int>(prefs.GetInt(Access::kReduceMotionKey))
+                                       : std::nullopt;
+    if (now != reduceMotion) {
+      if (reduceMotion)
+        prefs.SetInt(Access::kReduceMotionKey, *reduceMotion);
+      else
+        prefs.DeleteKey(Access::kReduceMotionKey);
+      prefs.Save();
+    }
+  }
+};
+
+}  // namespace
+
 std::optional<Rebuilt> RebuildFromJournal(Engine& engine, Storage& storage, Journal* out,
                                           bool* failed) {
   if (failed) *failed = false;
@@ -531,6 +573,7 @@ std::optional<Rebuilt> RebuildFromJournal(Engine& engine, Storage& storage, Jour
   // its seed and clocks, then the scene again, and the journal's inputs frame by frame, with
   // no effect heard and no vibration felt.
   WriteStart(storage, start.progress, start.records);
+  const PlayerSwitches switches = PlayerSwitches::Take(engine);
   Player player(engine);
   if (fault.empty()) {
     engine.random().Seed(start.seed);
@@ -545,6 +588,7 @@ std::optional<Rebuilt> RebuildFromJournal(Engine& engine, Storage& storage, Jour
     player.Run(*journal);
     engine.audio().SetDevice(device);
     engine.SwapHaptics(felt);
+    switches.PutBack(engine);
   }
   // Every change of the progress is saved at once, and its cause reaches the journal before
   // the save: a game that does not come to the progress on disk is missing its last inputs.

@@ -130,8 +130,9 @@ TEST(GameJournalTest, AGameLeftByClosingComesBackExactlyOnItsPausePanel) {
   EXPECT_EQ(played.status, 0) << played.err;
 }
 
-// Left in the settings with the sound just switched off: the sound stays off, and the game
-// comes back on its pause panel.
+// Left in the settings with the sound, the music and the motion just switched: each stays as
+// the player left it (playing the journal's presses of the switches again must not flip them
+// back), and the game comes back on its pause panel.
 TEST(GameJournalTest, LeftInTheSettingsItComesBackOnThePausePanelWithTheSoundAsSaved) {
   testing::TempDir dir;
   const std::string data = dir / "data";
@@ -141,11 +142,19 @@ TEST(GameJournalTest, LeftInTheSettingsItComesBackOnThePausePanelWithTheSoundAsS
 {"op":"step","frames":20}
 {"op":"click","button":"Mute"}
 {"op":"step"}
+{"op":"click","button":"Music"}
+{"op":"step"}
+{"op":"click","button":"Motion"}
+{"op":"step"}
 {"op":"dump"}
 )",
                    data);
   ASSERT_EQ(left.status, 0) << left.err;
   ASSERT_EQ(left.dumps[0]["progress"]["volume"], 0);
+  ASSERT_EQ(left.dumps[0]["audio"]["music"]["playing"], false);
+  const json switches = json::parse(Read(data + "/prefs.json"));
+  ASSERT_EQ(switches["music"], 0);
+  ASSERT_EQ(switches["reduceMotion"], 1);
   auto back = Play(R"({"op":"step","frames":2}
 {"op":"dump"}
 )",
@@ -154,6 +163,8 @@ TEST(GameJournalTest, LeftInTheSettingsItComesBackOnThePausePanelWithTheSoundAsS
   const json& d = back.dumps[0];
   EXPECT_EQ(Kept(d), Kept(left.dumps[0]));
   EXPECT_EQ(d["progress"]["volume"], 0);
+  EXPECT_EQ(d["audio"]["music"]["playing"], false);
+  EXPECT_EQ(json::parse(Read(data + "/prefs.json")), switches);
   EXPECT_EQ(d["panels"]["settings"], false);
   EXPECT_EQ(d["panels"]["pause"], true);
   EXPECT_EQ(d["game"]["gamePause"], true);

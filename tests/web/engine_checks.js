@@ -223,7 +223,7 @@ function definePageChecks(engine) {
       await p.waitFor('the settings\' buttons',
                       `!!document.querySelector('#shown-buttons button[data-name="Mute"]')`);
       assert.deepEqual((await p.buttons()).map((x) => x.name).filter((n) => n !== 'Vibration'),
-                       ['Mute', 'Motion', 'Reset', 'CloseSettings']);
+                       ['Mute', 'Music', 'Motion', 'Reset', 'About', 'CloseSettings']);
       await p.press('Mute');
       await p.waitForState('the sound to go off', (s) => s.progress.volume === 0);
       const motion = (await p.buttons()).find((x) => x.name === 'Motion');
@@ -243,11 +243,12 @@ function definePageChecks(engine) {
       await p.waitFor('the Play button', `(b => b && b.textContent === 'Play')(` +
                       `document.querySelector('#shown-buttons button[data-name="Start"]'))`);
       await p.press('Start');
-      // Still level 1, so its instructions first.
+      // The game left on the settings comes back on its pause panel; a game that did not reach
+      // the browser storage starts afresh at level 1, with its instructions first.
       const g = await p.waitForState('the game scene', (x) => x.scene === 1 && x.panels &&
-                                     x.panels.instructions);
+                                     (x.panels.instructions || x.panels.pause));
       assert.equal(g.progress.volume, 0, 'still muted after the reload');
-      await p.press('Read');
+      await p.press(g.panels.pause ? 'Resume' : 'Read');
     });
 
     test('reduced motion keeps the camera still on landing; the game plays on', async () => {
