@@ -39,7 +39,7 @@ TEST(LoudnessRulesTest, TheMixerUsesTheOneDefinition) {
 
 struct LoudnessCase {
   std::string name;
-  json spec;
+  json definition;  // the case as the shared file writes it
 };
 
 void PrintTo(const LoudnessCase& c, std::ostream* os) {
@@ -74,7 +74,7 @@ std::vector<float> Signal(const json& s, int rate) {
 class SharedLoudnessTest : public ::testing::TestWithParam<LoudnessCase> {};
 
 TEST_P(SharedLoudnessTest, TheLimiterMeetsTheRule) {
-  const json& c = GetParam().spec;
+  const json& c = GetParam().definition;
   const int rate = c["rate"].get<int>(), channels = c["channels"].get<int>();
   const float ceiling = Rules()["ceiling"].get<float>();
   const std::vector<float> in = Signal(c["signal"], rate);
