@@ -193,9 +193,13 @@ test('a new build replaces the cached one whole', async () => {
     '--mute-audio', `--user-data-dir=${dir}`, '--remote-debugging-port=0',
     ...(root ? ['--no-sandbox'] : []), `${server.url}probe.html`],
                         {stdio: 'ignore', detached: true});
+  // At most a minute for the three visits; the deadline is cleared once they are in, so that
+  // the file does not wait it out.
+  let deadline;
   try {
-    await Promise.race([done, sleep(60000)]);
+    await Promise.race([done, new Promise((resolve) => { deadline = setTimeout(resolve, 60000); })]);
   } finally {
+    clearTimeout(deadline);
     // The browser and its helper processes, which form a process group of their own.
     const exited = new Promise((resolve) => browser.once('exit', resolve));
     process.kill(-browser.pid, 'SIGTERM');
