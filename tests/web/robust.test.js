@@ -101,6 +101,8 @@ describe('a running game on a phone', () => {
         return request;
       };
     })()`);
+    // A write begun before the stub is still kept: the count starts once it has ended.
+    await phone.waitFor('the writes under way', '!window.crosswell.storage().pending');
     const before = await phone.evaluate('({...window.crosswell.storage()})');
     await phone.tapButton('Pause');
     await phone.tapButton('Settings');
