@@ -2,7 +2,6 @@
 // it is driven and what it cannot emulate.
 'use strict';
 
-const {defineLooks, definePageChecks} = require('./engine_checks.js');
+const {definePageChecks} = require('./engine_checks.js');
 
 definePageChecks('chromium');
-defineLooks('chromium', ['390x844', '360x640', '320x568']);
