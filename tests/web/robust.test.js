@@ -91,19 +91,21 @@ describe('a running game on a phone', () => {
        async () => {
     await phone.waitFor('the storage', 'window.crosswell.storage().loaded');
     // From now on the browser aborts every write, as it does when the quota is full; a sync
-    // that hears nothing back counts as failed after timeoutMs.
-    await phone.evaluate(`(() => {
-      window.crosswell.storage().timeoutMs = 600;
+    // that hears nothing back counts as failed after timeoutMs. A write under way would meet
+    // the stub halfway and fail late, so the stub goes in once none is, in the same task, and
+    // the count starts there.
+    const before = await phone.evaluate(`(async () => {
+      const st = window.crosswell.storage();
+      while (st.pending) await new Promise((resolve) => setTimeout(resolve, 20));
+      st.timeoutMs = 600;
       window.crosswellRealPut = IDBObjectStore.prototype.put;
       IDBObjectStore.prototype.put = function() {
         const request = window.crosswellRealPut.apply(this, arguments);
         this.transaction.abort();
         return request;
       };
+      return {...st};
     })()`);
-    // A write begun before the stub is still kept: the count starts once it has ended.
-    await phone.waitFor('the writes under way', '!window.crosswell.storage().pending');
-    const before = await phone.evaluate('({...window.crosswell.storage()})');
     await phone.tapButton('Pause');
     await phone.tapButton('Settings');
     for (const volume of [0, 1]) {
