@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (the `fuzz` preset, clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer; fuzz/) and runs them: every reader of a file from outside the
 # program (save file, records, preferences, store profile, replay, WAV).
-#   scripts/fuzz.sh --smoke                 each target over its seeds and for 2 seconds more
+#   scripts/fuzz.sh --smoke                 each target over its seeds and for 2 seconds more,
+#                                           the targets side by side
 #   scripts/fuzz.sh [--seconds N] [--jobs J] [TARGET...]
 #                                           each target (all by default) for N seconds (600) in
 #                                           J processes (2)
@@ -41,13 +42,16 @@ max_len() {
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=0
-for t in "${targets[@]}"; do
-  corpus=build/fuzz/corpus/$t findings=build/fuzz/findings/$t log=build/fuzz/logs/$t.log
+
+# fuzz_one TARGET: runs one target, says what it ran, and fails if it found a fault.
+fuzz_one() {
+  local t=$1
+  local corpus=build/fuzz/corpus/$t findings=build/fuzz/findings/$t log=build/fuzz/logs/$t.log
   [ "$smoke" = 1 ] && log=build/fuzz/logs/$t.smoke.log
   mkdir -p "$corpus" "$findings" build/fuzz/logs
-  common=(-timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" -artifact_prefix="$findings/"
-          -print_final_stats=1)
+  local common=(-timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")"
+                -artifact_prefix="$findings/" -print_final_stats=1)
+  local run
   if [ "$smoke" = 1 ]; then
     # The seeds first (every one must pass), then a little of the fuzzer's own search.
     run=(build/fuzz/fuzz/"$t" "${common[@]}" -max_total_time=2 "$corpus" "fuzz/corpus/$t")
@@ -56,13 +60,27 @@ for t in "${targets[@]}"; do
          -ignore_crashes=0 "$corpus" "fuzz/corpus/$t")
   fi
   if "${run[@]}" >"$log" 2>&1; then
+    local summary
     summary=$(grep -aE '^stat::number_of_executed_units|^#[0-9]+: cov:' "$log" |
               tail -1 || true)
     echo "fuzz: $t: ${summary:-ran} (log: $log)" >&2
   else
     echo "fuzz: $t FOUND A FAULT: see $log and $findings/" >&2
     tail -30 "$log" >&2
-    failed=1
+    return 1
   fi
-done
+}
+
+# A smoke run is short and single-threaded per target: the targets run side by side. At length
+# each target has its -fork processes, so they run one after another.
+failed=0
+if [ "$smoke" = 1 ]; then
+  pids=()
+  for t in "${targets[@]}"; do
+    fuzz_one "$t" & pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+else
+  for t in "${targets[@]}"; do fuzz_one "$t" || failed=1; done
+fi
 exit $failed
