@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev
   fonts-dejavu-core fontconfig libfontconfig-dev libpng-dev
   nlohmann-json3-dev libcli11-dev
-  librsvg2-bin desktop-file-utils appstream dpkg-dev
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Extra groups, asked for by the callers that need them.
