@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the web page needs (scripts/deps.sh web), builds it with emscripten (the `web`
-# preset) into build/web/site, and with --tests also installs the browser tests' packages
-# (tests/web, from its lock file). Prints to standard error.
+# Installs what building the web page needs (scripts/deps.sh page), builds it with emscripten
+# (the `web` preset) into build/web/site, and with --tests also installs the browsers (deps.sh
+# browsers) and the browser tests' packages (tests/web, from its lock file). Prints to standard
+# error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh web
+scripts/deps.sh page
+[ "${1:-}" = "--tests" ] && scripts/deps.sh browsers
 export NODE_PATH=/usr/share/nodejs  # emcc's own JavaScript tools look for acorn there
 if [ ! -f build/web/CMakeCache.txt ]; then
   cmake --preset web >&2

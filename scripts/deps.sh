@@ -15,8 +15,10 @@ packages=(
 # Extra groups, asked for by the callers that need them.
 for group in "$@"; do
   case "$group" in
+    page) packages+=(emscripten nodejs npm) ;;  # building the web page
+    browsers) packages+=(chromium firefox-esr webkit2gtk-driver xvfb xauth libgl1-mesa-dri) ;;
     web) packages+=(emscripten nodejs npm chromium firefox-esr webkit2gtk-driver xvfb xauth
-                    libgl1-mesa-dri) ;;
+                    libgl1-mesa-dri) ;;  # both
     node) packages+=(nodejs) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     window) packages+=(xvfb xauth libgl1-mesa-dri xdotool libx11-dev x11-utils) ;;
