@@ -13,12 +13,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Extra groups, asked for by the callers that need them.
+page=(emscripten nodejs npm)  # building the web page
+browsers=(chromium firefox-esr webkit2gtk-driver xvfb xauth libgl1-mesa-dri)  # testing it
 for group in "$@"; do
   case "$group" in
-    page) packages+=(emscripten nodejs npm) ;;  # building the web page
-    browsers) packages+=(chromium firefox-esr webkit2gtk-driver xvfb xauth libgl1-mesa-dri) ;;
-    web) packages+=(emscripten nodejs npm chromium firefox-esr webkit2gtk-driver xvfb xauth
-                    libgl1-mesa-dri) ;;  # both
+    page) packages+=("${page[@]}") ;;
+    browsers) packages+=("${browsers[@]}") ;;
+    web) packages+=("${page[@]}" "${browsers[@]}") ;;
     node) packages+=(nodejs) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     window) packages+=(xvfb xauth libgl1-mesa-dri xdotool libx11-dev x11-utils) ;;

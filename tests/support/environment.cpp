@@ -4,13 +4,11 @@
 // Nor does a test touch the player's own files: what the game keeps where it keeps it by
 // default (XDG_DATA_HOME) goes to a folder of this test process's own, removed when the process
 // ends, so that tests running side by side never read each other's preferences either.
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 #include <unistd.h>
+
+#include "support/temp_dir.h"
 
 namespace {
 const bool kDrivers = [] {
@@ -19,28 +17,14 @@ const bool kDrivers = [] {
   return true;
 }();
 
-struct DataHome {
-  std::string path;
-  pid_t owner = 0;  // a forked child that exits leaves the folder to the process that made it
-};
-DataHome& Home() {
-  static DataHome home;
-  return home;
-}
-
+// Made at start and never destroyed with the statics: it is removed at exit, and only by the
+// process that made it (a forked child that exits leaves it be).
 const bool kDataHome = [] {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/crosswell-test-data-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    std::perror("tests: no folder of their own for the game's files");
-    std::abort();  // no test is safe to run against the player's own files
-  }
-  Home() = {pattern, ::getpid()};
-  setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+  static auto* home = new cw::testing::TempDir();
+  static const pid_t owner = ::getpid();
+  setenv("XDG_DATA_HOME", home->path().c_str(), 1);
   std::atexit([] {
-    if (::getpid() != Home().owner) return;
-    std::error_code ec;
-    std::filesystem::remove_all(Home().path, ec);
+    if (::getpid() == owner) delete home;
   });
   return true;
 }();

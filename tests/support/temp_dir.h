@@ -1,6 +1,7 @@
 // A fresh temporary folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,7 +15,12 @@ class TempDir {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/cw-test-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    path_ = ::mkdtemp(buf.data());
+    const char* made = ::mkdtemp(buf.data());
+    if (!made) {
+      std::perror("no temporary folder for the test");
+      std::abort();  // nothing a test does is safe without a folder of its own
+    }
+    path_ = made;
   }
   ~TempDir() {
     std::error_code ec;
