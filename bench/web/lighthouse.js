@@ -16,19 +16,12 @@ const path = require('node:path');
 
 const ROOT = path.join(__dirname, '..', '..');
 const {serve} = require(path.join(ROOT, 'scripts', 'serve.js'));
-const {findChromium} = require('./chromium.js');
+const {CHROMIUM_FLAGS, asRoot, findChromium, option} = require('./shared.js');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i > 0 && process.argv[i + 1] ? process.argv[i + 1] : fallback;
-}
 const RUNS = Number(option('--runs', 3));
 const SITE = path.resolve(option('--site', path.join(ROOT, 'build', 'web', 'site')));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const root = typeof process.getuid === 'function' && process.getuid() === 0;
-const FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-               '--disable-background-networking', '--disable-component-update', '--disable-sync',
-               '--mute-audio'].concat(root ? ['--no-sandbox'] : []);
+const FLAGS = [...CHROMIUM_FLAGS, '--mute-audio'];
 
 // One Lighthouse run on a fresh profile: the four categories' scores (0 to 100) and the audits
 // of accessibility that fell short.
@@ -61,7 +54,7 @@ async function firstVisit(url) {
   const {chromium} = require('playwright-core');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'crosswell-bench-'));
   const context = await chromium.launchPersistentContext(dir, {
-    executablePath: findChromium(), headless: true, chromiumSandbox: !root, args: FLAGS,
+    executablePath: findChromium(), headless: true, chromiumSandbox: !asRoot, args: FLAGS,
     viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
   try {
     const page = context.pages()[0] || await context.newPage();

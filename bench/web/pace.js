@@ -19,12 +19,8 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 const ROOT = path.join(__dirname, '..', '..');
 const {serve} = require(path.join(ROOT, 'scripts', 'serve.js'));
-const {findChromium} = require('./chromium.js');
+const {CHROMIUM_FLAGS, asRoot, findChromium, option} = require('./shared.js');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i > 0 && process.argv[i + 1] ? process.argv[i + 1] : fallback;
-}
 const TURNS = Number(option('--turns', 5));
 const SPAN_MS = Number(option('--seconds', 2.5)) * 1000;
 const SITE = path.join(ROOT, 'build', 'web', 'site');
@@ -60,7 +56,6 @@ requestAnimationFrame(frame);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kb = (n) => Math.round(n / 102.4) / 10;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const root = typeof process.getuid === 'function' && process.getuid() === 0;
 
 async function main() {
   if (!fs.existsSync(path.join(SITE, 'index.html')))
@@ -74,10 +69,8 @@ async function main() {
                                     onResponse: (r) => { moved += r.bytes; }});
   const url = `http://127.0.0.1:${server.address().port}/`;
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: findChromium(), headless: true, chromiumSandbox: !root,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync']
-              .concat(root ? ['--no-sandbox'] : []),
+    executablePath: findChromium(), headless: true, chromiumSandbox: !asRoot,
+    args: CHROMIUM_FLAGS,
     viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
   try {
     const page = context.pages()[0] || await context.newPage();

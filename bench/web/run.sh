@@ -10,8 +10,9 @@ cd "$(dirname "$0")/../.."
 name=${1:?"usage: bench/web/run.sh lighthouse|pace [options]"}
 shift
 [ -f "bench/web/$name.js" ] || { echo "run.sh: no measurement '$name'" >&2; exit 2; }
+scripts/deps.sh web  # the page's build and Chromium, which measures it
 case " $* " in
-  *" --site "*) scripts/deps.sh web ;;
+  *" --site "*) ;;
   *) scripts/build_web.sh ;;
 esac
 lock=bench/web/package-lock.json stamp=bench/web/node_modules/.package-lock.json
