@@ -182,9 +182,8 @@ describe('a running game on a phone', () => {
     await sleep(1200);
     await phone.setHidden(false);
     await phone.waitForState('the pause panel', (s) => s.panels.pause);
-    await sleep(800);  // long enough for any animation to have ended
     for (const name of ['Resume', 'Settings']) {
-      const b = await phone.button(name);
+      const b = await phone.settledButton(name);
       assert.ok(Math.abs(b.angle) < 0.5, `${name} is not turned (${b.angle} degrees)`);
       assert.ok(b.ownHeight >= 44, `${name} is ${b.ownHeight} CSS px tall`);
       if (name === 'Resume')

@@ -184,11 +184,25 @@ class Session {
     return rect;
   }
 
-  // The button once its panel has settled (panels pop in with a scale animation).
+  // The button once its panel has settled. Panels pop in with a scale animation that runs on
+  // the game's clock, and a loaded machine gives the page fewer frames a second, so no fixed
+  // wait is long enough: the rectangle must hold still across some of the page's frames.
   async settledButton(name) {
-    await this.button(name);
-    await sleep(400);
-    return this.button(name);
+    const end = Date.now() + WAIT_MS;
+    let last = await this.button(name);
+    for (;;) {
+      await this.evaluate(`new Promise((done) => {
+        let n = 0;
+        const next = () => (++n >= 4 ? done(true) : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+      })`);
+      await sleep(100);
+      const now = await this.button(name);
+      if (['x', 'y', 'width', 'height', 'angle'].every((k) => Math.abs(now[k] - last[k]) < 0.01))
+        return now;
+      assert.ok(Date.now() < end, `the button ${name} never holds still`);
+      last = now;
+    }
   }
 
   async tapButton(name) {
