@@ -69,7 +69,7 @@ describe('a running game on a phone', () => {
     await sleep(800);
     await phone.tapButton('Pause');
     await phone.waitForState('the pause panel', (s) => s.panels.pause);
-    await sleep(800);
+    await phone.settledButton('Resume');  // the panel has grown in: nothing moves any more
     const still = await phone.evaluate('Module.crosswellDraw().frames');
     await sleep(500);
     assert.equal(await phone.evaluate('Module.crosswellDraw().frames'), still,
