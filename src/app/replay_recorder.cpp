@@ -194,6 +194,21 @@ std::vector<std::string> ReplayRecorder::List(const std::string& dataDir) {
   return out;
 }
 
+std::string ReplayRecorder::NextPath(const std::string& dataDir, int level) {
+  long next = 1;
+  for (const std::string& path : List(dataDir))
+    next = std::max(next, NumberOf(fs::path(path).filename().string()) + 1);
+  // Past 999999 the numbers grow a digit rather than wrap onto a kept replay, and a name that
+  // is taken by anything (a link, a folder) is passed over: it is never written through.
+  for (;; ++next) {
+    char name[48];
+    std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next, level);
+    std::string path = FolderOf(dataDir) + name;
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return path;
+  }
+}
+
 void ReplayRecorder::BeforeFrame(Engine& engine, double& realSeconds, InputFrame& input) {
   engine_ = &engine;
   if (def_.roundTimeSteps) realSeconds = std::round(realSeconds * 1e6) / 1e6;
@@ -368,19 +383,7 @@ void ReplayRecorder::BeginGame(Engine& engine, InputFrame& input, double& realSe
   header_ = std::move(body_);
   body_.clear();
 
-  long next = 1;
-  std::string dataDir = def_.storage ? def_.storage->persistentDataPath() : ".";
-  for (const std::string& path : List(dataDir))
-    next = std::max(next, ReplayRecorder::NumberOf(fs::path(path).filename().string()) + 1);
-  char name[48];
-  // Past 999999 the numbers grow a digit rather than wrap onto a kept replay, and a name that
-  // is taken by anything (a link, a folder) is passed over: it is never written through.
-  for (;; ++next) {
-    std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next, level_);
-    path_ = FolderOf(dataDir) + name;
-    std::error_code ec;
-    if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found) break;
-  }
+  path_ = NextPath(def_.storage ? def_.storage->persistentDataPath() : ".", level_);
   saved_ = false;
   StartJournal();
 }
@@ -409,12 +412,7 @@ void ReplayRecorder::ContinueGame(Engine& engine, const Journal& journal, const 
   if (!journal.replayName.empty()) {
     path_ = FolderOf(dataDir) + "/" + journal.replayName;
   } else {
-    long next = 1;
-    for (const std::string& path : List(dataDir))
-      next = std::max(next, NumberOf(fs::path(path).filename().string()) + 1);
-    char name[48];
-    std::snprintf(name, sizeof name, "/%06ld-level%d.jsonl", next % 1000000, level_);
-    path_ = FolderOf(dataDir) + name;
+    path_ = NextPath(dataDir, level_);
   }
   saved_ = Storage::FileExists(path_);
   StartJournal();

@@ -86,6 +86,9 @@ class ReplayRecorder : public FrameTap {
   // symbolic link) whose names have the recorder's form; nothing else there is ever removed.
   static std::string FolderOf(const std::string& dataDir);
   static std::vector<std::string> List(const std::string& dataDir);
+  // The path of the next replay of `level`: numbered after the newest kept, at a name that
+  // nothing takes yet.
+  static std::string NextPath(const std::string& dataDir, int level);
 
  private:
   void BeginGame(Engine& engine, InputFrame& input, double& realSeconds);

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/replay_recorder.h"
 #include "platform/storage.h"
 #include "support/case_name.h"
 #include "support/scenario.h"
@@ -77,6 +78,10 @@ std::string Read(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 testing::ScenarioResult Play(const std::string& script, const std::string& data) {
   return testing::RunScenario(script, RunnerOptions{.dataDir = data});
 }
@@ -128,6 +133,30 @@ TEST(GameJournalTest, AGameLeftByClosingComesBackExactlyOnItsPausePanel) {
   RunnerOptions replay{.file = files[0]};
   auto played = testing::RunScenarioFileInProcess(replay);
   EXPECT_EQ(played.status, 0) << played.err;
+}
+
+// A journal that does not name its replay goes on in a new one, numbered as any new replay:
+// after the newest kept, never wrapping onto a number that is taken.
+TEST(GameJournalTest, AJournalWithoutItsReplaysNameGoesOnInANewReplayAfterTheKeptOnes) {
+  testing::TempDir dir;
+  const std::string data = dir / "data";
+  auto left = Play(kPlay, data);
+  ASSERT_EQ(left.status, 0) << left.err;
+  const std::string journal = Read(JournalFileOf(data));
+  ASSERT_EQ(journal.rfind("# ", 0), 0u) << journal;
+  Write(JournalFileOf(data), journal.substr(journal.find('\n') + 1));
+  const std::string replays = data + "/replays";
+  for (const auto& f : fs::directory_iterator(replays)) fs::remove(f.path());
+  Write(replays + "/999999-level3.jsonl", "# kept\n");
+
+  auto back = Play(kComeBack, data);
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_NE(Log(back.dumps[0]).find("journal: the game in progress is back"), std::string::npos);
+  std::vector<std::string> names;
+  for (const std::string& f : ReplayRecorder::List(data))
+    names.push_back(fs::path(f).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"999999-level3.jsonl", "1000000-level3.jsonl"}));
+  EXPECT_EQ(Read(replays + "/999999-level3.jsonl"), "# kept\n");
 }
 
 // Left in the settings with the sound, the music and the motion just switched: each stays as
