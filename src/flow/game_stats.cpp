@@ -39,17 +39,7 @@ void GameStats::BombUsed() {
 
 void GameStats::Setup() {
   current = this;
-  std::string aside;
-  std::string path = StatsFileOf(engine().storage().persistentDataPath());
-  // Records that could not be written yet are newer than the file.
-  const std::string* unsaved = engine().storage().Unsaved(path);
-  RecordsRead read = unsaved ? RecordsFromJson(*unsaved) : ReadRecordsFile(path, &aside);
-  for (const std::string& problem : read.problems)
-    engine().log().Write("stats: " + path + ": " + problem);
-  if (!read.problems.empty())
-    engine().log().Write(aside.empty() ? "stats: the file could not be kept aside"
-                                       : "stats: kept as " + aside + "; what could be read stays");
-  saved_ = atStart_ = read.records;
+  saved_ = atStart_ = LoadRecords(engine().storage(), engine().log());
 }
 
 void GameStats::OnRow(int plane) {

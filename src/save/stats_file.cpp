@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json_read.h"
+#include "platform/log.h"
 #include "platform/storage.h"
 #include "save/game_save_manager.h"
 
@@ -112,6 +113,18 @@ RecordsRead ReadRecordsFile(const std::string& path, std::string* aside) {
     if (aside) *aside = copy;
   }
   return out;
+}
+
+PlayerRecords LoadRecords(const Storage& storage, Log& log) {
+  const std::string path = StatsFileOf(storage.persistentDataPath());
+  std::string aside;
+  const std::string* unsaved = storage.Unsaved(path);
+  RecordsRead read = unsaved ? RecordsFromJson(*unsaved) : ReadRecordsFile(path, &aside);
+  for (const std::string& problem : read.problems) log.Write("stats: " + path + ": " + problem);
+  if (!read.problems.empty())
+    log.Write(aside.empty() ? "stats: the file could not be kept aside"
+                            : "stats: kept as " + aside + "; what could be read stays");
+  return read.records;
 }
 
 bool WriteRecordsFile(Storage& storage, const PlayerRecords& records, std::string* error) {

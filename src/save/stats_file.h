@@ -13,6 +13,7 @@
 
 namespace cw {
 
+class Log;
 class Storage;
 
 struct PlayerRecords {
@@ -56,6 +57,11 @@ RecordsRead RecordsFromJson(const std::string& text);
 // `.unreadable-2` and so on when an earlier copy differs) and `aside` names the copy (empty when
 // it could not be made), so the next save loses nothing.
 RecordsRead ReadRecordsFile(const std::string& path, std::string* aside = nullptr);
+
+// The player's records as this program last wrote or meant to write them: the text that
+// `storage` could not write yet is newer than the file, else the file (ReadRecordsFile). What
+// could not be used, and where the file was kept aside, is told to `log`.
+PlayerRecords LoadRecords(const Storage& storage, Log& log);
 
 // Writes the records atomically as the records file of `storage`'s data folder, creating its
 // folder; false with `error` set when it could not be written (the old file stays, and the

@@ -54,13 +54,7 @@ std::string RecordsPanel::Format(int64_t value) {
 
 PlayerRecords RecordsPanel::Current() {
   if (GameStats* stats = GameStats::current.Get()) return stats->records();
-  std::string path = StatsFileOf(engine().storage().persistentDataPath()), aside;
-  RecordsRead read = ReadRecordsFile(path, &aside);
-  for (const std::string& problem : read.problems)
-    engine().log().Write("stats: " + path + ": " + problem);
-  if (!read.problems.empty() && !aside.empty())
-    engine().log().Write("stats: kept as " + aside + "; what could be read stays");
-  return read.records;
+  return LoadRecords(engine().storage(), engine().log());
 }
 
 void RecordsPanel::Open() {

@@ -2,6 +2,7 @@
 // far over the pause panel; Back, Enter or Escape close it and leave what lies beneath as it was.
 #include "scenes/records.h"
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,22 @@ TEST(RecordsPanelTest, TheStartSceneShowsTheRecordsFileAndEscapeClosesIt) {
   game.Step(20);
   EXPECT_FALSE(panel->shown());
   EXPECT_EQ(game.engine().activeScene(), kStartScene);
+}
+
+// Records that could not be written yet are newer than the file: the start scene shows them.
+TEST(RecordsPanelTest, RecordsThatCouldNotBeWrittenYetAreTheOnesShown) {
+  testing::Game game(testing::GameOptions{.scene = kStartScene});
+  const std::string file = StatsFileOf(game.dataDir());
+  std::filesystem::create_directories(file);  // a rename onto it fails
+  std::string error;
+  ASSERT_FALSE(WriteRecordsFile(game.storage(), PlayerRecords{.gamesPlayed = 4}, &error));
+  game.Step(5);
+  game.Click("Records");
+  game.Step(20);
+  auto* panel = game.engine().FindComponent<RecordsPanel>();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->shown());
+  EXPECT_EQ(Shown(*panel, 0), "4");
 }
 
 TEST(RecordsPanelTest, OverThePausePanelItShowsTheGameSoFarAndBackLeavesThePausePanel) {
