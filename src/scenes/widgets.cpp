@@ -164,6 +164,8 @@ void SpentBomb::Fade(bool faded) {
     if (faded) {
       breath->KillTweens();
       transform().localScale = breath->originalScale();
+    } else if (faded_) {
+      breath->StartBreathing();  // bombs again (a count set by hand): it breathes again
     }
   }
   faded_ = faded;

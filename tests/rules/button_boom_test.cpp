@@ -210,7 +210,8 @@ TEST(BombTest, WhilePausedTheFirstBombsExplosionWaitsForGameTime) {
 
 // With none left a bomb button looks spent (faded, no breathing) and a press answers at once
 // with the button sound and a shake of its count, which comes back to its place; with bombs
-// left it looks live. The count itself stays 0 and nothing is removed.
+// left it looks live. The press leaves the count at 0 and removes nothing; given bombs again,
+// the button looks live and breathes again.
 TEST(BombTest, ASpentBombLooksSpentAndAnswersAPress) {
   Game game(GameOptions{.levelNum = 3, .boomNum = 0, .boom2Num = 2});
   ASSERT_TRUE(game.StepUntilPiece());
@@ -240,6 +241,13 @@ TEST(BombTest, ASpentBombLooksSpentAndAnswersAPress) {
   EXPECT_EQ(badge.localPosition, home) << "and comes back to its place";
   EXPECT_EQ(game.level()->boomNum, 0);
   EXPECT_NE(game.piece(), nullptr) << "the falling piece is still there";
+
+  // Given bombs again, it looks live and breathes again.
+  game.level()->boomNum = 2;
+  game.Step(30);
+  EXPECT_NEAR(look("Boom"), look("Boom2"), 1e-3f);
+  EXPECT_NE(game.engine().FindIncludingInactive("Boom")->transform().localScale, scale)
+      << "it breathes";
 }
 
 }  // namespace
