@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -110,35 +111,72 @@ bool SameBytes(const std::string& a, const std::string& b) {
   return !x.bad() && !y.bad() && x.eof() && y.eof();
 }
 
-// Copies `from` to `to` as WriteFileAtomic writes: to a temporary beside it, flushed, renamed.
-bool CopyAtomic(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return false;
-  std::string tmp = TemporaryFor(to);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    char buf[1 << 16];
-    while (in && out) {
-      in.read(buf, sizeof buf);
-      out.write(buf, in.gcount());
-    }
-    out.flush();
-    if (!out || in.bad()) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
+// Every byte of `size` at `data` to `fd`; false with errno set.
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
       return false;
     }
-  }
-  int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-  if (::rename(tmp.c_str(), to.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
+    data += n;
+    size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// Replaces `path` atomically: `fill` writes the new bytes into a temporary file beside it,
+// which is flushed to the disk and renamed onto `path`, and the rename itself is made durable.
+// On any failure the temporary is removed, `path` is as it was, and `error` says what failed.
+bool ReplaceAtomically(const std::string& path, const std::function<bool(int fd)>& fill,
+                       std::string* error) {
+  const std::string tmp = TemporaryFor(path);
+  auto fail = [&](const std::string& what, bool created = true) {
+    const int saved = errno;
+    if (created) ::unlink(tmp.c_str());
+    if (error) *error = what + ": " + std::strerror(saved);
+    return false;
+  };
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("cannot create " + tmp, false);
+  const char* failed = !fill(fd)                             ? "cannot write "
+                       : ::fsync(fd) != 0 && errno != EINVAL ? "cannot flush "
+                                                             : nullptr;
+  if (failed) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return fail(failed + tmp);
+  }
+  if (::close(fd) != 0) return fail("cannot close " + tmp);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot rename " + tmp + " to " + path);
+  std::string dir = fs::path(path).parent_path().string();
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// Copies `from` to `to` as WriteFileAtomic writes, streamed: a file of any size is copied whole.
+bool CopyAtomic(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  bool ok = ReplaceAtomically(
+      to,
+      [in](int out) {
+        char buf[1 << 16];
+        for (;;) {
+          ssize_t n = ::read(in, buf, sizeof buf);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return n == 0;
+          if (!WriteAll(out, buf, static_cast<size_t>(n))) return false;
+        }
+      },
+      nullptr);
+  ::close(in);
+  return ok;
 }
 
 }  // namespace
@@ -193,55 +231,8 @@ void Storage::Start(Log* log, const std::vector<std::string>& folders) {
 
 bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,
                               std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what + ": " + std::strerror(errno);
-    return false;
-  };
-  fs::path target(path);
-  std::string dir = target.parent_path().string();
-  if (dir.empty()) dir = ".";
-  std::string tmp = TemporaryFor(path);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create " + tmp);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      errno = saved;
-      return fail("cannot write " + tmp);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    int saved = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    errno = saved;
-    return fail("cannot flush " + tmp);
-  }
-  if (::close(fd) != 0) {
-    int saved = errno;
-    ::unlink(tmp.c_str());
-    errno = saved;
-    return fail("cannot close " + tmp);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(tmp.c_str());
-    errno = saved;
-    return fail("cannot rename " + tmp + " to " + path);
-  }
-  // Make the rename itself durable.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return ReplaceAtomically(
+      path, [&bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, error);
 }
 
 bool Storage::Write(const std::string& path, const std::string& bytes, std::string* error,
