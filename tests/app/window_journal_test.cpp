@@ -21,6 +21,7 @@
 #include "platform/storage.h"
 #include "save/save_format.h"
 #include "support/temp_dir.h"
+#include "support/x_window.h"
 
 namespace cw {
 namespace {
@@ -32,41 +33,6 @@ std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-// An X server of its own on a free display; stopped when this goes.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      std::freopen("/dev/null", "w", stderr);
-      std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x1024x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // The program in a window on `display`, its diagnostics into `err`.
 pid_t StartWindow(const std::string& display, const std::string& data, const std::string& err) {
@@ -112,7 +78,7 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
 
 TEST(WindowJournalTest, AWindowKilledMidLevelComesBackWithTheSameWellsAndScore) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  Xvfb x;
+  testing::XServer x(640, 1024);
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   testing::TempDir dir;
   const std::string data = dir / "data";

@@ -155,22 +155,9 @@ std::string ReadFile(const std::string& path) {
 class VirtualDisplay {
  public:
   bool Start(const std::string& dir) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const bool ok = xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1280x1200x24", "-nolisten", "tcp", "-noreset"},
-                                {}, dir + "/xvfb.log");
-    close(fds[1]);
-    if (!ok) {
-      close(fds[0]);
-      return false;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    name_ = ":" + number;
+    xvfb_ = std::make_unique<testing::XServer>(1280, 1200, dir + "/xvfb.log");
+    name_ = xvfb_->display();
+    if (name_.empty()) return false;
     reader_ = std::make_unique<testing::XWindowReader>(name_);
     return reader_->ok();
   }
@@ -208,7 +195,8 @@ class VirtualDisplay {
   }
 
  private:
-  Child xvfb_;  // ended last, after the reader has closed its connection
+  std::unique_ptr<testing::XServer>
+      xvfb_;  // ended last, after the reader has closed its connection
   std::string name_;
   std::unique_ptr<testing::XWindowReader> reader_;
   unsigned long window_ = 0;

@@ -1,9 +1,66 @@
 #include "support/x_window.h"
 
+#include <bit>
+#include <cstdlib>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace cw::testing {
+
+XServer::XServer(int width, int height, const std::string& log) {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string fd = std::to_string(fds[1]);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    int out = ::open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) {
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  // The server writes its display number once it accepts connections.
+  std::string number;
+  char c;
+  while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+XServer::~XServer() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+namespace {
+
+// Errors are answered by the call that met them (it returns a failure); Xlib's own handler
+// would end the process.
+int IgnoreXError(::Display*, XErrorEvent*) {
+  return 0;
+}
+
+// One channel of a pixel, by its mask, as 8 bits.
+uint8_t Channel(unsigned long px, unsigned long mask) {
+  if (!mask) return 0;
+  const unsigned long v = (px & mask) >> std::countr_zero(mask);
+  const unsigned long max = mask >> std::countr_zero(mask);
+  return static_cast<uint8_t>(v * 255 / max);
+}
+
+}  // namespace
 
 struct XWindowReader::Impl {
   ::Display* display = nullptr;
@@ -27,6 +84,7 @@ struct XWindowReader::Impl {
 };
 
 XWindowReader::XWindowReader(const std::string& name) : impl_(std::make_unique<Impl>()) {
+  XSetErrorHandler(IgnoreXError);
   impl_->display = XOpenDisplay(name.c_str());
 }
 
@@ -64,9 +122,9 @@ bool XWindowReader::Read(unsigned long window, int& width, int& height,
       uint8_t* out =
           &rgba[(static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) *
                 4];
-      out[0] = static_cast<uint8_t>(px >> 16);
-      out[1] = static_cast<uint8_t>(px >> 8);
-      out[2] = static_cast<uint8_t>(px);
+      out[0] = Channel(px, image->red_mask);
+      out[1] = Channel(px, image->green_mask);
+      out[2] = Channel(px, image->blue_mask);
       out[3] = 255;
     }
   XDestroyImage(image);
