@@ -61,6 +61,12 @@ ReplayHeader ReadReplayHeader(const json& line) {
   return h;
 }
 
+const ScenarioRunner::ReplayRules& RecordingRules() {
+  static const ScenarioRunner::ReplayRules rules{
+      .headerOp = "replay", .ops = RecordedOps(), .mostFrames = kMostReplayFrames};
+  return rules;
+}
+
 void AddReplayOps(ScenarioRunner& runner) {
   ScenarioRunner* r = &runner;
 
@@ -78,8 +84,7 @@ void AddReplayOps(ScenarioRunner& runner) {
     e.time().SetTimeScale(static_cast<float>(header.timeScale));
     r->SetFirstScene(header.scene);
   });
-  runner.SetReplayRules(
-      {.headerOp = "replay", .ops = RecordedOps(), .mostFrames = kMostReplayFrames});
+  runner.SetReplayRules(RecordingRules());
 
   runner.AddOp("stats", false, [r](const json& line) {
     Storage& storage = r->storage();

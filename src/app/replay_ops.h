@@ -10,14 +10,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/runner.h"
+
 namespace cw {
 
-class ScenarioRunner;
 class ReplayRecorder;
 
 // Adds the replay's operations, and the rules for a file with a replay header (what a recording
 // holds, its frames at most: ScenarioRunner::SetReplayRules).
 void AddReplayOps(ScenarioRunner& runner);
+
+// What a file with a replay header may hold: the operations a recording writes, and at most
+// the frames a recording keeps.
+const ScenarioRunner::ReplayRules& RecordingRules();
 
 // A replay's header line, read by the rules of every scenario field; throws ScenarioError for a
 // field that cannot be used. The one reader of headers, for `run` and the replay window.

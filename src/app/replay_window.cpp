@@ -232,13 +232,7 @@ bool CheckReplayFile(const std::string& file, std::string* why, int* screenWidth
         header = true;
         continue;
       }
-      if (!RecordedOps().contains(op))
-        throw ScenarioError("a replay holds only what a recording holds, and \"" + op +
-                            "\" is not part of one: this file is not played");
-      frames += ScenarioRunner::FramesOf(op, *line);
-      if (frames > kMostReplayFrames)
-        throw ScenarioError("this replay asks for more than " + std::to_string(kMostReplayFrames) +
-                            " frames, more than a recording holds: it is not played");
+      ScenarioRunner::CheckReplayLine(RecordingRules(), op, *line, frames);
       if (op == "screen" && !screen) {
         // The first screen is the one the window shows.
         ScenarioRunner::ScreenLine s = ScenarioRunner::ReadScreen(*line);

@@ -346,6 +346,17 @@ long ScenarioRunner::FramesOf(const std::string& op, const json& line) {
   return 0;
 }
 
+void ScenarioRunner::CheckReplayLine(const ReplayRules& rules, const std::string& op,
+                                     const json& line, long& frames) {
+  if (!rules.ops.contains(op))
+    throw ScenarioError("a replay holds only what a recording holds, and \"" + op +
+                        "\" is not part of one: this file is not played");
+  frames += FramesOf(op, line);
+  if (frames > rules.mostFrames)
+    throw ScenarioError("this replay asks for more than " + std::to_string(rules.mostFrames) +
+                        " frames, more than a recording holds: it is not played");
+}
+
 std::optional<std::string> ScenarioRunner::WhyNotClickable(const std::string& name) {
   // The button that a click by name reaches (the engine's rule), then a touch at its centre on
   // the screen as it stands: it must be the topmost element that catches pointers there.
@@ -439,16 +450,7 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
       std::string op = String(line, "op");
       auto it = ops_.find(op);
       if (it == ops_.end()) throw ScenarioError("unknown op \"" + op + "\"");
-      if (replay_) {
-        if (!replayRules_.ops.contains(op))
-          throw ScenarioError("a replay holds only what a recording holds, and \"" + op +
-                              "\" is not part of one: this file is not played");
-        replayFrames_ += FramesOf(op, line);
-        if (replayFrames_ > replayRules_.mostFrames)
-          throw ScenarioError("this replay asks for more than " +
-                              std::to_string(replayRules_.mostFrames) +
-                              " frames, more than a recording holds: it is not played on");
-      }
+      if (replay_) CheckReplayLine(replayRules_, op, line, replayFrames_);
       if (it->second.needsScene) EnsureSceneLoaded();
       if (op == "dump") {
         out << Dump().dump(-1, ' ', false, json::error_handler_t::replace) << '\n';

@@ -99,6 +99,10 @@ class ScenarioRunner {
   // The number of frames that a `step` or `steps` line runs (0 for other lines); throws
   // ScenarioError for fields that cannot be used.
   static long FramesOf(const std::string& op, const nlohmann::json& line);
+  // Throws ScenarioError when a line of a replay (op `op`) is not one that `rules` let a replay
+  // hold, or when its frames take the replay's so far (`frames`, counted on) past their most.
+  static void CheckReplayLine(const ReplayRules& rules, const std::string& op,
+                              const nlohmann::json& line, long& frames);
   // Runs frames for an op, through the frame backend; false when the player closed the window
   // (the run then ends after this line).
   bool RunFramesFor(long frames);
