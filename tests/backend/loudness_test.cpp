@@ -1,6 +1,6 @@
 // The mix's loudness rules, shared with the page: the mixer's numbers are those of
 // src/backend/loudness.json, and its limiter meets the cases of loudness_cases.json, which
-// the page's limiter meets too (tests/web/loudness.test.js).
+// the page's limiter meets too (tests/scripts/loudness.test.js).
 #include "backend/loudness.h"
 
 #include <cmath>
