@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const {after, before, test} = require('node:test');
 
-const {openSession, sleep} = require('./support.js');
+const {openSession} = require('./support.js');
 
 let phone;
 
@@ -30,23 +30,18 @@ test('a page discarded while hidden comes back where it was, paused', async () =
   await phone.play({playing: true});
   await phone.waitForState('a piece to lock',
                            (s) => s.wells && Object.values(s.wells).some((w) => w.length > 0));
-  await sleep(500);
+  // Hiding writes the journal back: a write that starts after the hide and ends.
+  const {writes} = await phone.evaluate('({...window.crosswell.storage()})');
   await phone.setHidden(true);
   const left = await phone.waitForState('the pause on hiding', (s) => s.panels.pause);
   await phone.waitFor('the journal to reach the browser storage',
-                      '(st => st && st.writes > 0 && !st.pending)(window.crosswell.storage())');
+                      `(st => st.writes > ${writes} && !st.pending)(window.crosswell.storage())`);
 
   // The page goes without being shown again, and a new one opens.
   await phone.open();
-  await phone.waitForState('the start scene', (s) => s.scene === 0);
-  await phone.tapButton('Start');
-  const end = Date.now() + 20000;
-  while (Date.now() < end && (await phone.state()).scene !== 1) {
-    if (await phone.rect('StoreSignIn')) await phone.tapButton('StoreSignIn');
-    await sleep(100);
-  }
+  await phone.enterGame();
   const back = await phone.waitForState('the game back on its pause panel',
-                                        (s) => s.scene === 1 && s.panels && s.panels.pause);
+                                        (s) => s.scene === 1 && s.panels.pause);
   assert.deepEqual(board(back), board(left));
   assert.equal(back.timeScale, 0);
   assert.equal(back.game.gamePause, true);

@@ -241,10 +241,10 @@ class Session {
   }
 
   // Start scene to game scene: Play, then the local store's sheet when it asks (a player who
-  // signed in before goes straight on); past the instructions when `playing` is asked for. A
-  // game that an earlier visit left comes back on its pause panel: Title screen ends it, and
-  // Play starts the level afresh.
-  async play({playing = false} = {}) {
+  // signed in before goes straight on). Returns the game scene's state once it holds still on
+  // a panel or runs: level 1 opens with the instructions, holding the game until they are
+  // read, and a game that an earlier visit left comes back on its pause panel.
+  async enterGame() {
     await this.waitForState('the start scene', (s) => s.scene === 0);
     await this.tapButton('Start');
     const end = Date.now() + WAIT_MS;
@@ -256,10 +256,14 @@ class Session {
       }
       await sleep(50);
     }
-    // Level 1 opens with the instructions, holding the game until they are read.
-    let s = await this.waitForState('the game scene', (x) => x.scene === 1 && x.panels &&
-                                    (x.panels.instructions || x.panels.pause ||
-                                     x.timeScale === 1));
+    return this.waitForState('the game scene', (x) => x.scene === 1 && x.panels &&
+                             (x.panels.instructions || x.panels.pause || x.timeScale === 1));
+  }
+
+  // A fresh game: enterGame, past the instructions when `playing` is asked for. A game that an
+  // earlier visit left is ended (Title screen), and Play starts the level afresh.
+  async play({playing = false} = {}) {
+    let s = await this.enterGame();
     if (s.panels.pause) {
       await this.tapButton('Exit3');
       return this.play({playing});
