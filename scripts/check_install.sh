@@ -15,7 +15,7 @@
 #   scripts/check_install.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh window
+scripts/deps.sh window package
 checkout=$(pwd)
 build=$(cd "${1:-build/bench}" && pwd)
 tmp=$(mktemp -d)

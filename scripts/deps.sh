@@ -9,18 +9,22 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev
   fonts-dejavu-core fontconfig libfontconfig-dev libpng-dev
   nlohmann-json3-dev libcli11-dev
-  librsvg2-bin desktop-file-utils appstream dpkg-dev file
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Extra groups, asked for by the callers that need them.
 page=(emscripten nodejs npm)  # building the web page
 browsers=(chromium firefox-esr webkit2gtk-driver xvfb xauth libgl1-mesa-dri)  # testing it
+# Making the icons, and checking the installed program and its Debian package (CPack's
+# shlibdeps needs dpkg-dev and file).
+package=(librsvg2-bin desktop-file-utils appstream dpkg-dev file)
 for group in "$@"; do
   case "$group" in
     page) packages+=("${page[@]}") ;;
     browsers) packages+=("${browsers[@]}") ;;
     web) packages+=("${page[@]}" "${browsers[@]}") ;;
     node) packages+=(nodejs) ;;
+    package) packages+=("${package[@]}") ;;
+    bench) packages+=(hyperfine) ;;  # bench/startup.sh
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     window) packages+=(xvfb xauth libgl1-mesa-dri xdotool libx11-dev x11-utils) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_svg="$here/../../assets/icons/crosswell.svg"
 out=${1:-"$here/../../assets/icons"}
 mkdir -p "$out"
-command -v rsvg-convert >/dev/null || { echo "gen_icons: rsvg-convert is missing (scripts/deps.sh)" >&2; exit 1; }
+command -v rsvg-convert >/dev/null || { echo "gen_icons: rsvg-convert is missing (scripts/deps.sh package)" >&2; exit 1; }
 
 render() {  # SVG SIZE FILE
   rsvg-convert --width "$2" --height "$2" --format png --output "$out/$3" "$1"
