@@ -151,13 +151,7 @@ inline Box LitBox(const Picture& p) {
 }
 
 inline DrawText Label(Affine2 transform, TextAlign align, float size = 10) {
-  DrawText t;
-  t.text = "bar";
-  t.pixelSize = size;
-  t.color = {1, 1, 1, 1};
-  t.align = align;
-  t.transform = transform;
-  return t;
+  return Label("bar", size, align, transform);
 }
 
 // Bitmaps kept per alignment and outline, valid until the end of the frame, as a real source

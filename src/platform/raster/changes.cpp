@@ -172,15 +172,11 @@ Clip Rasterizer::Memory::ClipTo(const std::vector<uint8_t>& marks, int width,
   return Clip{runs.data()};
 }
 
-bool Rasterizer::Memory::Meets(const Clip& clip, const Item& item) {
-  return clip.Meets(item.x0, item.y0, item.x1, item.y1);
-}
-
 void Rasterizer::Memory::DrawItems(const Frame& frame, const DrawList& l, size_t from, size_t to,
                                    std::vector<uint8_t>& textRow) const {
   for (size_t n = from; n < to; ++n) {
     const Item& item = next[n];
-    if (!Meets(frame.target.clip, item)) continue;
+    if (!frame.target.clip.Meets(item.x0, item.y0, item.x1, item.y1)) continue;
     if (item.text) {
       DrawPlacedText(frame.target, frame.height, l.texts[item.at], placed[item.at], textRow);
       continue;
@@ -211,7 +207,7 @@ size_t Rasterizer::Memory::Occluder(const Frame& frame, const DrawList& l, size_
   double bestArea = kLeastArea;
   for (size_t n = from; n < to; ++n) {
     const Item& item = next[n];
-    if (item.text || !Meets(frame.target.clip, item) ||
+    if (item.text || !frame.target.clip.Meets(item.x0, item.y0, item.x1, item.y1) ||
         static_cast<double>(item.x1 - item.x0) * (item.y1 - item.y0) <= bestArea)
       continue;
     const uint32_t* idx = l.indices.data() + item.at;

@@ -67,8 +67,6 @@ struct Rasterizer::Memory {
   raster::Clip ClipTo(const std::vector<uint8_t>& marks, int width,
                       std::vector<std::vector<raster::Run>>& runs) const;
 
-  static bool Meets(const raster::Clip& clip, const Item& item);
-
   // Draws the items [from, to) of `next` (of list `l`) that meet the frame's clip (all of them
   // when it has none) into the frame.
   void DrawItems(const Frame& frame, const DrawList& l, size_t from, size_t to,

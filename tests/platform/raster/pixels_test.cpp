@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,6 @@
 
 #include "platform/atlas.h"
 #include "platform/raster.h"
-#include "support/case_name.h"
 #include "support/draw_lists.h"
 #include "support/raster_pictures.h"
 

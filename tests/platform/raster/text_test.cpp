@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 
 #include "platform/atlas.h"
 #include "platform/raster.h"
-#include "support/case_name.h"
 #include "support/draw_lists.h"
 #include "support/raster_pictures.h"
 
