@@ -336,11 +336,7 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
           .Title("Paused")
           .AddButton("Resume", "Resume", kPrimary, call(&GameManager::Resume), /*submit=*/true)
           // The level again from its start, as Try again does after a loss.
-          .AddButton("Restart3", "Restart", kSecondary,
-                     [g] {
-                       GameManager* m = g.Get();
-                       if (m && !m->PanelLeaving(m->gamePauseObj.Get())) m->ReStart();
-                     })
+          .AddButton("Restart3", "Restart", kSecondary, call(&GameManager::ReStart))
           .AddButton("Settings", "Settings", kSecondary, call(&GameManager::OpenGameSettingPanel))
           .AddButton("Tutorial", "How to score", kSecondary, call(&GameManager::Tutorial))
           .AddButton("Exit3", "Title screen", kSecondary, call(&GameManager::Exit))
@@ -351,10 +347,8 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   Ref<RecordsPanel> records = &BuildRecordsPanel(e, screen, gm);
   {
     Button& open = MakeButton(e, "Records", paused.transform(), {0, 0},
-                              {theme::kTarget, theme::kTarget}, "", kSecondary, [g, records] {
-                                GameManager* m = g.Get();
-                                if (m && !m->PanelLeaving(m->gamePauseObj.Get()))
-                                  if (RecordsPanel* p = records.Get()) p->Open();
+                              {theme::kTarget, theme::kTarget}, "", kSecondary, [records] {
+                                if (RecordsPanel* p = records.Get()) p->Open();
                               });
     // A podium: three bars of the records' places.
     for (auto [x, h] : {std::pair{-26.0f, 40.0f}, std::pair{0.0f, 62.0f}, std::pair{26.0f, 28.0f}})
