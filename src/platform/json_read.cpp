@@ -50,29 +50,6 @@ std::optional<json> ParseJsonObject(std::string_view text, std::string* error) {
   return root;
 }
 
-std::optional<int32_t> JsonInt32(const json& value) {
-  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<uint64_t>();
-    if (v > static_cast<uint64_t>(kMax)) return std::nullopt;
-    return static_cast<int32_t>(v);
-  }
-  if (value.is_number_integer()) {
-    const auto v = value.get<int64_t>();
-    if (v < kMin || v > kMax) return std::nullopt;
-    return static_cast<int32_t>(v);
-  }
-  if (value.is_number_float()) {
-    const auto v = value.get<double>();
-    // Tested before the conversion, which is undefined for values out of range.
-    if (!(v >= static_cast<double>(kMin) && v <= static_cast<double>(kMax))) return std::nullopt;
-    if (std::trunc(v) != v) return std::nullopt;
-    return static_cast<int32_t>(v);
-  }
-  return std::nullopt;
-}
-
 std::optional<int64_t> JsonInt64(const json& value) {
   if (value.is_number_unsigned()) {
     const auto v = value.get<uint64_t>();
@@ -89,6 +66,13 @@ std::optional<int64_t> JsonInt64(const json& value) {
     return static_cast<int64_t>(v);
   }
   return std::nullopt;
+}
+
+std::optional<int32_t> JsonInt32(const json& value) {
+  const std::optional<int64_t> v = JsonInt64(value);
+  if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(*v);
 }
 
 std::optional<float> JsonFloat(const json& value) {
