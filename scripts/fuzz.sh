@@ -25,8 +25,10 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(save_file_fuzz records_file_fuzz prefs_file_fuzz
-                                     store_profile_fuzz wav_file_fuzz replay_file_fuzz)
+# Every target by default: one source each, fuzz/NAME.cpp (each a target of fuzz/CMakeLists.txt).
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
 
 scripts/deps.sh fuzz
 [ -f build/fuzz/CMakeCache.txt ] || cmake --preset fuzz >/dev/null
