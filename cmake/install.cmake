@@ -10,8 +10,7 @@
 #   share/doc/crosswell/                            LICENSE, NOTICES (what the program uses),
 #                                                   and copyright (both, as Debian names it)
 # The program finds its assets from its own place (src/app/assets_dir.h), so the installed
-# tree can be moved as a whole.
-include(GNUInstallDirs)
+# tree can be moved as a whole. The install folders are GNUInstallDirs' (CMakeLists.txt).
 
 # Every executable that is installed, each finding share/crosswell from bin/.
 set(CW_PROGRAMS crosswell crosswell_window)

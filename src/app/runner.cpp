@@ -429,7 +429,10 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
     for (const std::string& text : lines)
       if (std::optional<json> parsed = ParseJsonObject(text)) {
         auto op = parsed->find("op");
-        if (op != parsed->end() && *op == replayRules_.headerOp) replay_ = true;
+        if (op != parsed->end() && *op == replayRules_.headerOp) {
+          replay_ = true;
+          break;
+        }
       }
   int number = 0;
   err_ = &err;

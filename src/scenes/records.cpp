@@ -21,6 +21,7 @@ constexpr float kRowHeight = 62;
 struct Row {
   const char* label;
   int64_t (*value)(const PlayerRecords&);
+  bool dashWhenZero = false;  // 0 means nothing was reached yet: shown as "-"
 };
 const Row kRowsOfRecords[RecordsPanel::kRows] = {
     {"Games played", [](const PlayerRecords& r) { return r.gamesPlayed; }},
@@ -28,7 +29,7 @@ const Row kRowsOfRecords[RecordsPanel::kRows] = {
     {"Pieces placed", [](const PlayerRecords& r) { return r.piecesPlaced; }},
     {"Rows cleared", [](const PlayerRecords& r) { return r.rowsCleared; }},
     {"Bombs used", [](const PlayerRecords& r) { return r.bombsUsed; }},
-    {"Best level", [](const PlayerRecords& r) { return static_cast<int64_t>(r.bestLevel); }},
+    {"Best level", [](const PlayerRecords& r) { return static_cast<int64_t>(r.bestLevel); }, true},
     {"Best score", [](const PlayerRecords& r) { return static_cast<int64_t>(r.bestScore); }},
     {"Most rows in a game",
      [](const PlayerRecords& r) { return static_cast<int64_t>(r.bestRows); }},
@@ -65,9 +66,8 @@ void RecordsPanel::Open() {
   PlayerRecords r = Current();
   for (int i = 0; i < kRows; ++i)
     if (Text* t = values[i].Get()) {
-      int64_t v = kRowsOfRecords[i].value(r);
-      // A best level of 0 means no level was reached yet.
-      t->text = (i == 5 && v == 0) ? "-" : Format(v);
+      const int64_t v = kRowsOfRecords[i].value(r);
+      t->text = (kRowsOfRecords[i].dashWhenZero && v == 0) ? "-" : Format(v);
     }
   root->SetActive(true);
   motion_ = Motion::In;
