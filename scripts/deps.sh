@@ -25,7 +25,7 @@ for group in "$@"; do
     node) packages+=(nodejs) ;;
     package) packages+=("${package[@]}") ;;
     bench) packages+=(hyperfine) ;;  # bench/startup.sh
-    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    fuzz) packages+=(clang libclang-rt-dev) ;;
     window) packages+=(xvfb xauth libgl1-mesa-dri xdotool libx11-dev x11-utils) ;;
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -137,7 +137,8 @@ bool WriteRecordsFile(Storage& storage, const PlayerRecords& records, std::strin
       others = std::move(*j);
       auto v = others.find("version");
       std::optional<int64_t> version = v == others.end() ? kRecordsVersion : JsonInt64(*v);
-      if (version != kRecordsVersion && !storage.Unsaved(path) && !Storage::KeepAside(path)) {
+      // (Text that waits unsaved is this version's own: only a file can be of another.)
+      if (version != kRecordsVersion && !Storage::KeepAside(path)) {
         if (error) *error = "cannot keep " + path + " of another version aside before writing";
         return false;
       }
