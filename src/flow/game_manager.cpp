@@ -26,11 +26,6 @@ void SetScale(GameObject& o, float s) {
   o.transform().localScale = {s, s, s};
 }
 
-// The panels turn from -10 degrees about the screen's axis to upright as they come in.
-Quat PanelTurn(float t) {
-  return Lerp(Quat::Euler(0, 0, -10), Quat::Identity(), Clamp01(t));
-}
-
 // The level that a win leads to: the next one, or the last one again, since a win there
 // replays it.
 int NextLevelNum(int levelNum) {
@@ -38,6 +33,10 @@ int NextLevelNum(int levelNum) {
 }
 
 }  // namespace
+
+Quat PanelTurn(float t) {
+  return Lerp(Quat::Euler(0, 0, -10), Quat::Identity(), Clamp01(t));
+}
 
 uint64_t GameManager::TakePanel(GameObject* panel, bool hiding) {
   PanelOwner& owner = panelOwners_[panel];

@@ -19,6 +19,10 @@ namespace cw {
 class Level;
 class GameSaveManager;
 
+// The turn of a panel as it comes in, `t` from 0 to 1: from -10 degrees about the screen's axis
+// to upright.
+Quat PanelTurn(float t);
+
 class GameManager : public Component {
  public:
   // ---- Fields, in their order (all set by the scene unless noted) -----------------------

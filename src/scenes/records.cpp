@@ -36,11 +36,6 @@ const Row kRowsOfRecords[RecordsPanel::kRows] = {
     {"Longest combo", [](const PlayerRecords& r) { return static_cast<int64_t>(r.bestCombo); }},
 };
 
-// The panels turn from -10 degrees about the screen's axis to upright as they come in.
-Quat Turn(float s) {
-  return Lerp(Quat::Euler(0, 0, -10), Quat::Identity(), Clamp01(s));
-}
-
 }  // namespace
 
 std::string RecordsPanel::Format(int64_t value) {
@@ -97,11 +92,11 @@ void RecordsPanel::LateTick() {
   float s = 1;
   if (motion_ == Motion::In) {
     s = gm && gm->showCurve ? gm->showCurve.Evaluate(u) : u;
-    c->transform().localRotation = Turn(s);
+    c->transform().localRotation = PanelTurn(s);
   } else {
     s = gm && gm->hideCurve ? gm->hideCurve.Evaluate(u) : 1 - u;
     float turn = gm && gm->showCurve ? gm->showCurve.Evaluate(u) : u;
-    c->transform().localRotation = Turn(1 - Clamp01(turn));
+    c->transform().localRotation = PanelTurn(1 - Clamp01(turn));
   }
   c->transform().localScale = {s, s, s};
   if (t_ > 1) {
