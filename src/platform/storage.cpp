@@ -235,13 +235,22 @@ bool Storage::WriteFileAtomic(const std::string& path, const std::string& bytes,
       path, [&bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, error);
 }
 
+namespace {
+
+// WriteFileAtomic, making the file's folder first when it is missing.
+bool WriteWithFolder(const std::string& path, const std::string& bytes, std::string* error) {
+  const std::string folder = fs::path(path).parent_path().string();
+  return (folder.empty() || Storage::DirectoryExists(folder) ||
+          Storage::CreateDirectories(folder, error)) &&
+         Storage::WriteFileAtomic(path, bytes, error);
+}
+
+}  // namespace
+
 bool Storage::Write(const std::string& path, const std::string& bytes, std::string* error,
                     bool keepIfFails) {
   std::string why;
-  std::string folder = fs::path(path).parent_path().string();
-  bool written = (folder.empty() || DirectoryExists(folder) || CreateDirectories(folder, &why)) &&
-                 WriteFileAtomic(path, bytes, &why);
-  if (!written) {
+  if (!WriteWithFolder(path, bytes, &why)) {
     if (why.empty()) why = "cannot write " + path;
     if (error) *error = why;
     if (keepIfFails) unsaved_[path] = bytes;
@@ -262,9 +271,7 @@ const std::string* Storage::Unsaved(const std::string& path) const {
 bool Storage::RetryUnsaved() {
   // Quietly: the player has been told once that saving fails.
   for (auto it = unsaved_.begin(); it != unsaved_.end();) {
-    std::string folder = fs::path(it->first).parent_path().string();
-    if ((folder.empty() || DirectoryExists(folder) || CreateDirectories(folder)) &&
-        WriteFileAtomic(it->first, it->second))
+    if (WriteWithFolder(it->first, it->second, nullptr))
       it = unsaved_.erase(it);
     else
       ++it;
