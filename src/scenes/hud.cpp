@@ -421,13 +421,21 @@ void BuildHud(Engine& e, GameManager& gm, Level& level, SpawnTetromino& spawner,
   confirm.gameManager = &gm;
   if (Button* mute = e.FindButton("Mute", false))
     SetLabelComponent(*mute, [&](GameObject& l) { l.AddComponent<SoundLabel>().level = &level; });
+  auto switchLabel = [](const char* caption, bool (*on)(Engine&)) {
+    return [caption, on](GameObject& l) {
+      auto& label = l.AddComponent<SwitchLabel>();
+      label.caption = caption;
+      label.on = on;
+    };
+  };
   if (Button* music = e.FindButton("Music", false))
-    SetLabelComponent(*music, [](GameObject& l) { l.AddComponent<MusicLabel>(); });
+    SetLabelComponent(*music, switchLabel("Music", &SoundManager::MusicOn));
   if (canVibrate)
     if (Button* v = e.FindButton("Vibration", false))
-      SetLabelComponent(*v, [](GameObject& l) { l.AddComponent<VibrationLabel>(); });
+      SetLabelComponent(*v, switchLabel("Vibration", &Feedback::VibrationOn));
   if (Button* m = e.FindButton("Motion", false))
-    SetLabelComponent(*m, [](GameObject& l) { l.AddComponent<ReduceMotionLabel>(); });
+    SetLabelComponent(*m,
+                      switchLabel("Reduce motion", [](Engine& en) { return en.reducedMotion(); }));
   settings.SetActive(false);
   gm.gameSettingObj = &settings;
 

@@ -123,9 +123,9 @@ void ResumeGuard::LateTick() {
     if (const GameManager* gm = gameManager.Get()) b->interactable = gm->gamePause;
 }
 
-void MusicLabel::Tick() {
-  if (auto* t = gameObject().GetComponent<Text>())
-    t->text = SoundManager::MusicOn(engine()) ? "Music: On" : "Music: Off";
+void SwitchLabel::Tick() {
+  if (auto* t = gameObject().GetComponent<Text>(); t && on)
+    t->text = std::string(caption) + (on(engine()) ? ": On" : ": Off");
 }
 
 void SpentBomb::Listen() {
@@ -203,16 +203,6 @@ void PreviewCard::LateTick() {
   Vec3 home = s->transform().Position();
   Vec3 middle = (lo + hi) * (0.5f * SpawnTetromino::kPreviewScale);
   transform().SetPosition({home.x + middle.x, home.y + middle.y, transform().Position().z});
-}
-
-void VibrationLabel::Tick() {
-  if (auto* t = gameObject().GetComponent<Text>())
-    t->text = Feedback::VibrationOn(engine()) ? "Vibration: On" : "Vibration: Off";
-}
-
-void ReduceMotionLabel::Tick() {
-  if (auto* t = gameObject().GetComponent<Text>())
-    t->text = engine().reducedMotion() ? "Reduce motion: On" : "Reduce motion: Off";
 }
 
 float WellBadge::value() const {

@@ -74,9 +74,12 @@ class ResumeGuard : public Component {
   void LateTick() override;
 };
 
-// "Music: On" or "Music: Off" from the preferences.
-class MusicLabel : public Component {
+// "CAPTION: On" or "CAPTION: Off", as `on` tells of one of the player's switches (the music,
+// vibration, reduced motion).
+class SwitchLabel : public Component {
  public:
+  const char* caption = "";
+  bool (*on)(Engine&) = nullptr;
   void Tick() override;
 };
 
@@ -114,18 +117,6 @@ class PreviewCard : public Component {
 
  private:
   Ref<GameObject> placedFor_;  // the preview the card was last centred on
-};
-
-// "Vibration: On" or "Vibration: Off" from the preferences.
-class VibrationLabel : public Component {
- public:
-  void Tick() override;
-};
-
-// "Reduce motion: On" or "Reduce motion: Off": the player's setting, or the system's wish.
-class ReduceMotionLabel : public Component {
- public:
-  void Tick() override;
 };
 
 // The multiplier label of one well: on its own well, along the well's axis just outside the
