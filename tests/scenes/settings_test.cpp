@@ -38,6 +38,10 @@ struct Settings {
     game.Click(button);
     game.Step(2);
   }
+  void Press(Key key) {
+    game.Key(key);
+    game.Step(2);
+  }
   int savedLevel() { return SavedProgress(game)->levelNum; }
 };
 
@@ -61,16 +65,8 @@ struct WayBack {
 
 const WayBack kWaysBack[] = {
     {"keep my progress", [](Settings& s) { s.Click("CancelReset"); }},
-    {"escape",
-     [](Settings& s) {
-       s.game.Key(Key::Escape);
-       s.game.Step(2);
-     }},
-    {"enter",
-     [](Settings& s) {
-       s.game.Key(Key::Enter);
-       s.game.Step(2);
-     }},
+    {"escape", [](Settings& s) { s.Press(Key::Escape); }},
+    {"enter", [](Settings& s) { s.Press(Key::Enter); }},
 };
 
 void PrintTo(const WayBack& w, std::ostream* os) {
@@ -136,16 +132,8 @@ TEST(AboutTest, ShowsTheVersionOfTheBuildAndTheCredits) {
 
 const WayBack kWaysBackFromAbout[] = {
     {"back", [](Settings& s) { s.Click("CloseAbout"); }},
-    {"escape",
-     [](Settings& s) {
-       s.game.Key(Key::Escape);
-       s.game.Step(2);
-     }},
-    {"enter",
-     [](Settings& s) {
-       s.game.Key(Key::Enter);
-       s.game.Step(2);
-     }},
+    {"escape", [](Settings& s) { s.Press(Key::Escape); }},
+    {"enter", [](Settings& s) { s.Press(Key::Enter); }},
 };
 
 class AboutWayBackTest : public ::testing::TestWithParam<WayBack> {};
