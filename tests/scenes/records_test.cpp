@@ -21,6 +21,15 @@ std::string Shown(RecordsPanel& panel, int row) {
   return t ? t->text : "";
 }
 
+// Records pressed on the start scene: the panel once it has grown in, or null when none shows.
+RecordsPanel* OpenFromTheStartScene(testing::Game& game) {
+  game.Step(5);
+  game.Click("Records");
+  game.Step(20);
+  auto* panel = game.engine().FindComponent<RecordsPanel>();
+  return panel && panel->shown() ? panel : nullptr;
+}
+
 TEST(RecordsPanelTest, TheStartSceneShowsTheRecordsFileAndEscapeClosesIt) {
   testing::Game game(testing::GameOptions{.scene = kStartScene});
   PlayerRecords r{.gamesPlayed = 1234567,
@@ -34,12 +43,8 @@ TEST(RecordsPanelTest, TheStartSceneShowsTheRecordsFileAndEscapeClosesIt) {
                   .bestCombo = 11};
   std::string error;
   ASSERT_TRUE(WriteRecordsFile(game.storage(), r, &error)) << error;
-  game.Step(5);
-  game.Click("Records");
-  game.Step(20);
-  auto* panel = game.engine().FindComponent<RecordsPanel>();
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(panel->shown());
+  RecordsPanel* panel = OpenFromTheStartScene(game);
+  ASSERT_NE(panel, nullptr) << "the panel is shown";
   const char* want[] = {"1,234,567", "12", "2,210", "904", "6", "13", "640", "31", "11"};
   for (int i = 0; i < RecordsPanel::kRows; ++i) EXPECT_EQ(Shown(*panel, i), want[i]) << i;
   game.Key(Key::Escape);
@@ -55,12 +60,8 @@ TEST(RecordsPanelTest, RecordsThatCouldNotBeWrittenYetAreTheOnesShown) {
   std::filesystem::create_directories(file);  // a rename onto it fails
   std::string error;
   ASSERT_FALSE(WriteRecordsFile(game.storage(), PlayerRecords{.gamesPlayed = 4}, &error));
-  game.Step(5);
-  game.Click("Records");
-  game.Step(20);
-  auto* panel = game.engine().FindComponent<RecordsPanel>();
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(panel->shown());
+  RecordsPanel* panel = OpenFromTheStartScene(game);
+  ASSERT_NE(panel, nullptr) << "the panel is shown";
   EXPECT_EQ(Shown(*panel, 0), "4");
 }
 
